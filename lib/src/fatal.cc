@@ -1,0 +1,32 @@
+#include "src/fatal.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+
+namespace sonivex {
+
+void fatal(std::string_view message) {
+  std::cout.flush();
+  std::fflush(stdout);
+  std::string line(message);
+  line += '\n';
+  std::fwrite(line.data(), 1, line.size(), stderr);
+  std::fflush(stderr);
+  std::_Exit(kFatalExitStatus);
+}
+
+void fatal_not_equal(std::string_view message, std::string_view left, std::string_view right) {
+  std::string text = "assertion `left == right` failed";
+  if (!message.empty()) {
+    text += ": ";
+    text += message;
+  }
+  text += "\n  left: ";
+  text += left;
+  text += "\n right: ";
+  text += right;
+  fatal(text);
+}
+
+}  // namespace sonivex

@@ -1,0 +1,81 @@
+#include "src/tsm/mapping.h"
+
+#include <algorithm>
+
+#include "src/fatal.h"
+
+namespace sonivex {
+
+void verify_tsm_frames(const std::vector<TsmFrame>& frames) {
+  for (size_t i = 0; i < frames.size(); ++i) {
+    const TsmFrame& frame = frames[i];
+    check(frame.in_begin <= frame.in_end, "assertion failed: frame.in_begin <= frame.in_end");
+    check(frame.out_begin < frame.out_end, "assertion failed: frame.out_begin < frame.out_end");
+    if (i + 1 < frames.size()) {
+      const TsmFrame& next = frames[i + 1];
+      check_eq(frame.in_end, next.in_begin);
+      check_eq(frame.out_end, next.out_begin);
+    }
+  }
+}
+
+TsmMapping::TsmMapping(std::vector<TsmFrame> frames) : frames_(std::move(frames)) {
+  check(!frames_.empty(), "At least one frame must be present");
+  check_eq(frames_.front().in_begin, uint64_t{0}, "TSM mapping must start at sample 0");
+  check_eq(frames_.front().out_begin, uint64_t{0}, "TSM mapping must start at sample 0");
+  verify_tsm_frames(frames_);
+}
+
+std::optional<PostTsmRange> TsmMapping::pre_to_post_tsm(uint64_t x) const {
+  // The last frame whose in_begin <= x; among frames sharing that in_begin
+  // (empty-input frames and the frame after them) the last one, which is the
+  // one that consumes input.
+  auto after = std::upper_bound(frames_.begin(), frames_.end(), x,
+                                [](uint64_t v, const TsmFrame& f) { return v < f.in_begin; });
+  if (after == frames_.begin()) return std::nullopt;
+  const TsmFrame& frame = *(after - 1);
+  if (x < frame.in_begin || x >= frame.in_end) return std::nullopt;
+
+  const uint64_t off = x - frame.in_begin;
+  const uint64_t in_len = frame.in_end - frame.in_begin;
+  const uint64_t out_len = frame.out_end - frame.out_begin;
+  const uint64_t p = frame.out_begin + off;
+  uint64_t min = p;
+  uint64_t max = p;
+  if (out_len > in_len) {
+    max = p + (out_len - in_len);  // stretched: the window extends forward
+  } else if (out_len < in_len) {
+    const uint64_t removed = in_len - out_len;  // compressed: extends backward
+    min = frame.out_begin + (off > removed ? off - removed : 0);
+  }
+  max = std::min(max, frame.out_end - 1);
+  check(min <= max, "assertion failed: min <= max");
+  check(min >= frame.out_begin, "assertion failed: min >= frame.out_begin");
+  check(max <= frame.out_end, "assertion failed: max <= frame.out_end");
+  return PostTsmRange{min, max};
+}
+
+std::optional<SampleRange> TsmMapping::range_image(SampleRange range) const {
+  check(range.start < range.end, "assertion failed: !range.is_empty()");
+  auto first = pre_to_post_tsm(range.start);
+  auto last = pre_to_post_tsm(range.end - 1);
+  if (!first || !last) return std::nullopt;
+  return SampleRange{first->min, last->max + 1};
+}
+
+bool TsmMapping::is_unscaled() const {
+  return std::none_of(frames_.begin(), frames_.end(),
+                      [](const TsmFrame& f) { return f.is_time_scaled(); });
+}
+
+bool TsmMapping::overlaps_scaled(SampleRange post_range) const {
+  // Frames are sorted by out_begin; skip those that end at or before start.
+  auto it = std::upper_bound(frames_.begin(), frames_.end(), post_range.start,
+                             [](uint64_t v, const TsmFrame& f) { return v < f.out_end; });
+  for (; it != frames_.end() && it->out_begin < post_range.end; ++it) {
+    if (it->is_time_scaled()) return true;
+  }
+  return false;
+}
+
+}  // namespace sonivex

@@ -1,0 +1,1 @@
+#include "mld/peaq_engine.h"
