@@ -1,0 +1,174 @@
+#include "src/wav_diff.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+namespace sonivex {
+namespace {
+
+WavData make_wav(uint32_t rate, uint16_t channels, std::vector<float> samples,
+                 uint16_t bits = 16, SampleFormat format = SampleFormat::kInt) {
+  WavData w;
+  w.samples = std::move(samples);
+  w.sample_rate = rate;
+  w.channels = channels;
+  w.bits_per_sample = bits;
+  w.sample_format = format;
+  return w;
+}
+
+WavData silence(uint64_t per_channel, uint16_t channels = 1) {
+  return make_wav(48000, channels, std::vector<float>(per_channel * channels, 0.0f));
+}
+
+SharedTsmMapping mapping(std::vector<TsmFrame> frames) {
+  return std::make_shared<const TsmMapping>(std::move(frames));
+}
+
+Result<WavDiff> diff_of(WavData ref, WavData cut, SharedTsmMapping ref_map = nullptr,
+                        SharedTsmMapping cut_map = nullptr, uint32_t frame_ms = 20) {
+  return WavDiff::create(std::move(ref), std::move(cut), std::move(ref_map), std::move(cut_map),
+                         frame_ms, 92.0, false);
+}
+
+std::string error_of(Result<WavDiff> r) {
+  return r.ok() ? std::string("<ok>") : r.error().message;
+}
+
+TEST(WavDiffTest, SetupErrorsInTheirOrder) {
+  struct Case {
+    const char* name;
+    WavData ref, cut;
+    uint32_t frame_ms;
+    const char* error;
+  };
+  Case cases[] = {
+      {"ref rate first", make_wav(44100, 1, {}), make_wav(16000, 2, {}), 20,
+       "sample rate of 44100 is not supported; currently only 48 kHz is supported"},
+      {"cut rate", make_wav(48000, 1, {}), make_wav(44100, 2, {}), 20,
+       "sample rate of 44100 is not supported; currently only 48 kHz is supported"},
+      {"channels", silence(10, 1), silence(10, 2), 0, "mismatched channel counts: ref has 1, cut has 2"},
+      {"zero frame size", silence(10), silence(99999), 0, "frame size of 0 ms is not supported"},
+      {"959 apart passes", silence(1000), silence(1959), 20, "<ok>"},
+      {"960 apart, cut longer", silence(1000), silence(1960), 20,
+       "cut wav is 20ms (960 samples) longer than ref wav"},
+      {"960 apart, ref longer", silence(1960), silence(1000), 20,
+       "ref wav is 20ms (960 samples) longer than cut wav"},
+      {"just under a 1 s frame apart", silence(47999 + 96000), silence(96000), 1000, "<ok>"},
+      {"tolerance follows frame size", silence(48000 + 96000), silence(96000), 10,
+       "ref wav is 1s (48000 samples) longer than cut wav"},
+  };
+  for (Case& c : cases) {
+    EXPECT_EQ(error_of(diff_of(std::move(c.ref), std::move(c.cut), nullptr, nullptr, c.frame_ms)),
+              c.error)
+        << c.name;
+  }
+}
+
+TEST(WavDiffTest, TraceLengthChecks) {
+  // A reference one sample longer than its trace.
+  EXPECT_EQ(error_of(diff_of(silence(961), silence(960), mapping({{0, 960, 0, 960}}),
+                             mapping({{0, 960, 0, 960}}))),
+            "ref wav is 20\u00b5s (1 samples) longer than ref trace");
+  EXPECT_EQ(error_of(diff_of(silence(960), silence(900), nullptr, mapping({{0, 960, 0, 960}}))),
+            "cut trace is 1.25ms (60 samples) longer than cut wav");
+  // The pre-scaling lengths are compared: the cut trace consumed 1920 samples.
+  EXPECT_EQ(error_of(diff_of(silence(960), silence(960), nullptr,
+                             mapping({{0, 1920, 0, 960}}))),
+            "cut wav is 20ms (960 samples) longer than ref wav");
+}
+
+TEST(WavDiffTest, Configuration) {
+  Result<WavDiff> r = WavDiff::create(silence(1000, 2), silence(1001, 2), nullptr, nullptr, 20, 80.5, true);
+  ASSERT_TRUE(r.ok());
+  const Config& c = r.value().config();
+  EXPECT_EQ(c.frame_size, 960u);
+  EXPECT_EQ(c.frame_count, 2u);  // ⌈1001 ÷ 960⌉ from the longer file
+  EXPECT_EQ(c.playback_level, 80.5);
+  EXPECT_EQ(c.sample_rate, 48000u);
+  EXPECT_EQ(c.channels, 2u);
+  EXPECT_TRUE(c.ignore_scaled);
+}
+
+TEST(WavDiffTest, BitExactVerdict) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  struct Case {
+    const char* name;
+    WavData ref, cut;
+    bool bit_exact;
+  };
+  Case cases[] = {
+      {"identical", make_wav(48000, 1, {0.5f, -0.25f}), make_wav(48000, 1, {0.5f, -0.25f}), true},
+      {"signed zeros are equal", make_wav(48000, 1, {0.0f}), make_wav(48000, 1, {-0.0f}), true},
+      {"NaN never equals", make_wav(48000, 1, {nan}), make_wav(48000, 1, {nan}), false},
+      {"one sample differs", make_wav(48000, 1, {0.5f, 0.25f}), make_wav(48000, 1, {0.5f, 0.5f}), false},
+      {"bits differ", make_wav(48000, 1, {0.5f}, 16), make_wav(48000, 1, {0.5f}, 24), false},
+      {"format differs", make_wav(48000, 1, {0.5f}, 32, SampleFormat::kInt),
+       make_wav(48000, 1, {0.5f}, 32, SampleFormat::kFloat), false},
+      {"lengths differ", make_wav(48000, 1, {0.5f}), make_wav(48000, 1, {0.5f, 0.0f}), false},
+  };
+  for (Case& c : cases) {
+    Result<WavDiff> r = diff_of(std::move(c.ref), std::move(c.cut));
+    ASSERT_TRUE(r.ok()) << c.name;
+    EXPECT_EQ(r.value().bit_exact(), c.bit_exact) << c.name;
+  }
+}
+
+TEST(WavDiffTest, BitExactVerdictWithMappings) {
+  const std::vector<TsmFrame> unscaled = {{0, 480, 0, 480}, {480, 960, 480, 960}};
+  const std::vector<TsmFrame> other_unscaled = {{0, 960, 0, 960}};
+  const std::vector<TsmFrame> scaled = {{0, 400, 0, 480}, {400, 960, 480, 960}};
+  const std::vector<TsmFrame> other_scaled = {{0, 500, 0, 480}, {500, 960, 480, 960}};
+  struct Case {
+    const char* name;
+    std::vector<TsmFrame> ref, cut;  // empty: no mapping
+    bool bit_exact;
+  };
+  const Case cases[] = {
+      {"cut unscaled", {}, unscaled, true},
+      {"cut scaled", {}, scaled, false},
+      {"both unscaled, different frames", unscaled, other_unscaled, true},
+      {"both scaled, equal", scaled, scaled, true},
+      {"both scaled, different", scaled, other_scaled, false},
+      {"one scaled", unscaled, scaled, false},
+  };
+  for (const Case& c : cases) {
+    Result<WavDiff> r = diff_of(silence(960), silence(960), c.ref.empty() ? nullptr : mapping(c.ref),
+                                c.cut.empty() ? nullptr : mapping(c.cut));
+    ASSERT_TRUE(r.ok()) << c.name << ": " << r.error().message;
+    EXPECT_EQ(r.value().bit_exact(), c.bit_exact) << c.name;
+  }
+}
+
+TEST(WavDiffTest, UnequalLengthsIgnoreTheLongerTail) {
+  Result<WavDiff> r = diff_of(silence(1000, 2), silence(1480, 2));
+  ASSERT_TRUE(r.ok());
+  const WavDiff& d = r.value();
+  EXPECT_FALSE(d.bit_exact());
+  EXPECT_EQ(d.ref_len(), 1000u);
+  EXPECT_EQ(d.cut_len(), 1480u);
+  EXPECT_TRUE(d.ignored_ref().ranges().empty());
+  EXPECT_EQ(d.ignored_cut().ranges(), (std::vector<SampleRange>{{1000, 1480}}));
+  EXPECT_EQ(d.cut_wav().samples.size(), 2000u);
+  EXPECT_EQ(d.ref_wav().samples.size(), 2000u);
+}
+
+TEST(WavDiffTest, NoAlignmentWithAMapping) {
+  Result<WavDiff> r = diff_of(silence(1000), silence(1200), nullptr,
+                              mapping({{0, 1000, 0, 1200}}));
+  ASSERT_TRUE(r.ok());
+  EXPECT_TRUE(r.value().ignored_cut().ranges().empty());
+  EXPECT_EQ(r.value().cut_wav().samples.size(), 1200u);
+}
+
+using WavDiffDeathTest = ::testing::Test;
+
+TEST(WavDiffDeathTest, ReferenceMappingAloneIsNotImplemented) {
+  EXPECT_EXIT(diff_of(silence(960), silence(960), mapping({{0, 960, 0, 960}})),
+              ::testing::ExitedWithCode(101), "^not implemented\n$");
+}
+
+}  // namespace
+}  // namespace sonivex
