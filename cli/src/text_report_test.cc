@@ -1,0 +1,132 @@
+#include "src/text_report.h"
+
+#include <gtest/gtest.h>
+
+#include "src/utils.h"
+
+namespace sonivex {
+namespace {
+
+Report plain_report(uint64_t ref_len, uint64_t cut_len) {
+  Report r;
+  r.lengths = PlainLengths{ref_len, cut_len};
+  r.config.frame_size = 960;
+  r.channels.push_back(ChannelReport{.is_bit_exact = true});
+  return r;
+}
+
+const char* kHeader = "wav files differ\n  ref: a.wav\n  cut: dir/b c.wav\n";
+
+TEST(TextReportTest, LengthLinesPerVariant) {
+  struct Case {
+    const char* name;
+    Lengths lengths;
+    const char* lines;
+  };
+  const Case cases[] = {
+      {"plain equal", PlainLengths{100, 100}, ""},
+      {"plain ref longer", PlainLengths{200, 100}, "ref is 100 samples longer than cut\n"},
+      {"plain ref shorter", PlainLengths{100, 250}, "ref is 150 samples shorter than cut\n"},
+      {"cut mapped", CutMappedLengths{.ref = 1000, .cut = 1200, .cut_pre_tsm = 990, .cut_post_tsm = 1200},
+       "tsm trace is 10 samples shorter than ref wav\n"},
+      {"both mapped",
+       BothMappedLengths{.ref = 1000, .cut = 1200, .ref_pre_tsm = 960, .ref_post_tsm = 1000,
+                         .cut_pre_tsm = 950, .cut_post_tsm = 1201},
+       "cut tsm trace is 1 samples longer than cut wav\nref tsm trace is 10 samples longer than cut tsm trace\n"},
+  };
+  for (const Case& c : cases) {
+    Report r = plain_report(0, 0);
+    r.lengths = c.lengths;
+    EXPECT_EQ(render_text_report(r, "a.wav", "dir/b c.wav"),
+              std::string(kHeader) + c.lines + "channel 0 is bit-exact.\n")
+        << c.name;
+  }
+}
+
+TEST(TextReportTest, IgnoredRegionLines) {
+  struct Case {
+    const char* name;
+    std::vector<SampleRange> ref, cut;
+    const char* block;
+  };
+  const Case cases[] = {
+      {"last range of cut", {}, {{48000, 96000}},
+       "ignored regions:\n  ref: --\n  cut: last 48000 samples = 1.000s = 50.00% of duration\n"},
+      {"two ranges", {{0, 480}, {1000, 1480}}, {},
+       "ignored regions:\n  ref: 2 ranges, total of 960 samples = 0.020s = 1.00% of duration\n  cut: --\n"},
+      {"one range not at the end", {{100, 580}}, {},
+       "ignored regions:\n  ref: 1 ranges, total of 480 samples = 0.010s = 0.50% of duration\n  cut: --\n"},
+  };
+  for (const Case& c : cases) {
+    Report r = plain_report(96000, 96000);
+    r.ignored_ref = c.ref;
+    r.ignored_cut = c.cut;
+    EXPECT_EQ(render_text_report(r, "a.wav", "dir/b c.wav"),
+              std::string(kHeader) + c.block + "channel 0 is bit-exact.\n")
+        << c.name;
+  }
+}
+
+TEST(TextReportTest, ChannelBlockWithEveryLine) {
+  Report r = plain_report(96000, 96000);
+  ChannelReport ch;
+  ch.non_be_frames = NonBeFrames{12, 300};
+  ch.first_diff = 1000;
+  ch.clippings_cut = 3;
+  ch.wrt_ref = WrtRef{.clippings_additional = 3};
+  ch.mld = MldResult{.max = 1.5f, .avg = 0.2f, .louder_pct = 3.0f, .quieter_pct = 1.0f,
+                     .max_range_ref = {960, 1056}, .max_range_cut = {960, 1056}};
+  r.channels = {ch};
+  EXPECT_EQ(render_text_report(r, "a.wav", "dir/b c.wav"),
+            std::string(kHeader) +
+                "channel 0 is different:\n"
+                "  non BE frames: 12 (4.0%)\n"
+                "  first diff at 0.021s = sample 1000 = frame 1, sample 40\n"
+                "  distortions:\n"
+                "    clippings: 0 in ref, 3 in cut (3 additional and 0 missing wrt ref)\n"
+                "  MLD max: 1.5, avg: 0.2, louder: 3.0%, quieter: 1.0%\n"
+                "  MLD max at 0.020s = samples [960 - 1056]\n");
+}
+
+TEST(TextReportTest, MappedChannelBlock) {
+  Report r = plain_report(0, 0);
+  r.lengths = CutMappedLengths{.ref = 96000, .cut = 96000, .cut_pre_tsm = 96000, .cut_post_tsm = 96000};
+  ChannelReport ch;
+  ch.ref_zero_only = true;
+  ch.cut_zero_only = true;
+  ch.first_diff = 48000;
+  ch.wrap_arounds_ref = 2;
+  ch.mld = MldResult{.max = 0.25f, .max_range_ref = {0, 96}, .max_range_cut = {96, 288}};
+  r.channels = {ChannelReport{.is_bit_exact = true}, ch};
+  EXPECT_EQ(render_text_report(r, "a.wav", "dir/b c.wav"),
+            std::string(kHeader) +
+                "channel 0 is bit-exact.\n"
+                "channel 1 is different:\n"
+                "  ref contains only zero samples!\n"
+                "  cut contains only zero samples!\n"
+                "  first diff at 1.000s = sample 48000\n"
+                "  distortions:\n"
+                "    wrap-arounds: 2 in ref, 0 in cut\n"
+                "  MLD max: 0.2, avg: 0.0, louder: 0.0%, quieter: 0.0%\n"
+                "  MLD max at ref 0.000s = samples [0 - 96]\n"
+                "  MLD max at cut 0.002s = samples [96 - 288]\n");
+}
+
+TEST(TextReportTest, ZeroTotalFramesPrintsZeroPercent) {
+  Report r = plain_report(0, 0);
+  ChannelReport ch;
+  ch.non_be_frames = NonBeFrames{0, 0};
+  ch.wrt_ref = WrtRef{};
+  r.channels = {ch};
+  EXPECT_EQ(render_text_report(r, "a.wav", "dir/b c.wav"),
+            std::string(kHeader) + "channel 0 is different:\n  non BE frames: 0 (0.0%)\n");
+}
+
+TEST(TextReportTest, LengthLineAndIndent) {
+  EXPECT_EQ(length_line(5, "A", 5, "B"), "");
+  EXPECT_EQ(indent(4), "    ");
+  EXPECT_EXIT(indent(65536), ::testing::ExitedWithCode(101), "^assertion failed: count < 65536\n$");
+}
+
+}  // namespace
+}  // namespace sonivex
