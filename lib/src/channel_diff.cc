@@ -1,0 +1,57 @@
+#include "src/channel_diff.h"
+
+#include <utility>
+
+#include "src/fatal.h"
+
+namespace sonivex {
+
+namespace {
+
+uint64_t abs_diff(uint64_t a, uint64_t b) { return a > b ? a - b : b - a; }
+
+MldSide mld_side(const Channel& channel) {
+  return MldSide{channel.loudness, channel.mapping.get(), channel.len_pre_tsm(),
+                 channel.len_post_tsm()};
+}
+
+}  // namespace
+
+ChannelDiff::ChannelDiff(Channel ref, Channel cut, const Config& config)
+    : ref_channel(std::move(ref)),
+      cut_channel(std::move(cut)),
+      frame_size(config.frame_size),
+      frame_count(config.frame_count),
+      playback_level(config.playback_level),
+      sample_rate(config.sample_rate),
+      channels(config.channels),
+      ignore_scaled(config.ignore_scaled) {
+  check(abs_diff(ref_channel.len_pre_tsm(), cut_channel.len_pre_tsm()) < config.frame_size,
+        "assertion failed: ref_channel.len_pre_tsm().abs_diff(cut_channel.len_pre_tsm()) <\n"
+        "    config.frame_size");
+}
+
+ChannelDiff ChannelDiff::from_wavs(uint16_t i, const WavData& ref, const WavData& cut,
+                                   const SharedTsmMapping& ref_mapping,
+                                   const SharedTsmMapping& cut_mapping, const Config& config) {
+  Channel ref_channel(ref.channel(i), ref.sample_rate, ref_mapping);
+  Channel cut_channel(cut.channel(i), cut.sample_rate, cut_mapping);
+  return ChannelDiff(std::move(ref_channel), std::move(cut_channel), config);
+}
+
+void ChannelDiff::evaluate(RangeTracker& ignored_ref, RangeTracker& ignored_cut) {
+  ref_channel.loudness =
+      LoudnessMatrix::compute(ref_channel.samples, ref_channel.sample_rate, playback_level);
+  cut_channel.loudness =
+      LoudnessMatrix::compute(cut_channel.samples, cut_channel.sample_rate, playback_level);
+  mld = evaluate_mld(mld_side(ref_channel), mld_side(cut_channel), ignore_scaled, ignored_ref,
+                     ignored_cut);
+}
+
+ChannelStatistics ChannelDiff::statistics(const RangeTracker& ignored_ref,
+                                          const RangeTracker& ignored_cut) const {
+  return compute_channel_statistics(ref_channel.samples, cut_channel.samples, ignored_ref.ranges(),
+                                    ignored_cut.ranges(), frame_size, time_scaled());
+}
+
+}  // namespace sonivex

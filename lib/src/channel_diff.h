@@ -1,0 +1,55 @@
+// One channel pair: the reference channel and the channel under test for one
+// channel index, with the comparison settings and, once evaluated, the pair's
+// loudness difference.
+#ifndef SONIVEX_LIB_CHANNEL_DIFF_H_
+#define SONIVEX_LIB_CHANNEL_DIFF_H_
+
+#include <cstdint>
+
+#include "src/channel.h"
+#include "src/channel_statistics.h"
+#include "src/config.h"
+#include "src/range_tracker.h"
+#include "src/segmented_mld.h"
+#include "src/tsm/mapping.h"
+#include "src/wav.h"
+
+namespace sonivex {
+
+struct ChannelDiff {
+  /// Pairs two channels; their pre-scaling lengths must differ by less than
+  /// a comparison frame (fatal stop otherwise).
+  ChannelDiff(Channel ref_channel, Channel cut_channel, const Config& config);
+
+  /// Channel `i` of each file with its side's mapping. `i` must be below
+  /// both files' channel counts.
+  static ChannelDiff from_wavs(uint16_t i, const WavData& ref, const WavData& cut,
+                               const SharedTsmMapping& ref_mapping,
+                               const SharedTsmMapping& cut_mapping, const Config& config);
+
+  /// Computes both loudness matrices (reference first) from the channels'
+  /// samples and fills `mld`; may add regions to either side's list. Meant
+  /// to run once per pair.
+  void evaluate(RangeTracker& ignored_ref, RangeTracker& ignored_cut);
+
+  /// The sample-level statistics, walking each side's ignored regions.
+  ChannelStatistics statistics(const RangeTracker& ignored_ref,
+                               const RangeTracker& ignored_cut) const;
+
+  /// True when either side carries a time-scale mapping.
+  bool time_scaled() const { return ref_channel.mapping || cut_channel.mapping; }
+
+  Channel ref_channel;
+  Channel cut_channel;
+  uint64_t frame_size = 0;   // comparison frame length, samples
+  uint64_t frame_count = 0;
+  double playback_level = 0;  // dB
+  uint32_t sample_rate = 0;
+  uint16_t channels = 0;
+  bool ignore_scaled = false;
+  MldResults mld;  // segment_mld, max and its location, avg, louder, quieter
+};
+
+}  // namespace sonivex
+
+#endif  // SONIVEX_LIB_CHANNEL_DIFF_H_

@@ -1,0 +1,41 @@
+// Building and evaluating every channel pair of a comparison, and the
+// per-segment data that the per-segment MLD table prints.
+#ifndef SONIVEX_LIB_CHANNEL_PAIRS_H_
+#define SONIVEX_LIB_CHANNEL_PAIRS_H_
+
+#include <optional>
+#include <vector>
+
+#include "src/channel_diff.h"
+#include "src/config.h"
+#include "src/peaq.h"
+#include "src/range_tracker.h"
+#include "src/tsm/mapping.h"
+#include "src/wav.h"
+
+namespace sonivex {
+
+/// Builds one ChannelDiff per channel index (config.channels of them, in
+/// channel order), then evaluates each in order, adding the regions the
+/// evaluation finds to the side's list, then checks that all channels of a
+/// side agree on both lengths. Each channel's samples are held once, by its
+/// Channel; the files themselves are only read.
+std::vector<ChannelDiff> build_channel_diffs(const WavData& ref, const WavData& cut,
+                                             const SharedTsmMapping& ref_mapping,
+                                             const SharedTsmMapping& cut_mapping,
+                                             const Config& config, RangeTracker& ignored_ref,
+                                             RangeTracker& ignored_cut);
+
+/// A copy of one evaluated pair's per-segment MLD list and loudness matrices.
+struct SegmentData {
+  std::vector<std::optional<float>> segment_mld;
+  LoudnessMatrix ref_loudness;
+  LoudnessMatrix cut_loudness;
+};
+
+/// One entry per channel, in channel order.
+std::vector<SegmentData> segment_data(const std::vector<ChannelDiff>& diffs);
+
+}  // namespace sonivex
+
+#endif  // SONIVEX_LIB_CHANNEL_PAIRS_H_

@@ -1,0 +1,111 @@
+#include "src/channel_statistics.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "src/fatal.h"
+#include "src/ignore.h"
+
+namespace sonivex {
+
+namespace {
+
+// Integer full scale maps to about ±1.0; the thresholds are single-precision
+// constants (0.99999988 and 0.85000002).
+constexpr float kClipThreshold = 0.9999999f;
+constexpr float kWrapThreshold = 0.85f;
+
+bool clips(float x) { return std::fabs(x) > kClipThreshold; }
+
+// A jump from beyond +0.85 to beyond -0.85 or back, the signature of an
+// integer overflow in a decoder. Comparisons with NaN are false.
+bool wraps_around(float previous, float x) {
+  return (previous > kWrapThreshold && x < -kWrapThreshold) ||
+         (previous < -kWrapThreshold && x > kWrapThreshold);
+}
+
+// Continues a side's zero-only walk over the samples [from, end) that have
+// no counterpart on the other side.
+bool tail_is_zero_only(std::span<const float> samples, uint64_t from, IgnoreWalk& walk) {
+  for (uint64_t i = from; i < samples.size(); ++i) {
+    if (!walk.is_ignored(i) && samples[i] != 0.0f) return false;
+  }
+  return true;
+}
+
+// Counts each comparison frame with a difference once; differences arrive in
+// increasing position order.
+class DifferingFrames {
+ public:
+  explicit DifferingFrames(uint64_t frame_size) : frame_size_(frame_size) {}
+
+  void add(uint64_t position) {
+    const uint64_t frame = position / frame_size_;
+    if (count_ == 0 || frame != last_frame_) {
+      ++count_;
+      last_frame_ = frame;
+    }
+  }
+  uint64_t count() const { return count_; }
+
+ private:
+  uint64_t frame_size_;
+  uint64_t count_ = 0;
+  uint64_t last_frame_ = 0;
+};
+
+}  // namespace
+
+ChannelStatistics compute_channel_statistics(std::span<const float> ref,
+                                             std::span<const float> cut,
+                                             std::span<const SampleRange> ignored_ref,
+                                             std::span<const SampleRange> ignored_cut,
+                                             uint64_t frame_size, bool time_scaled) {
+  if (!time_scaled) check(frame_size != 0, "assertion failed: frame_size != 0");
+  const uint64_t compared = std::min(ref.size(), cut.size());
+  IgnoreWalk walk_ref(ignored_ref);
+  IgnoreWalk walk_cut(ignored_cut);
+  DifferingFrames differing_frames(time_scaled ? 1 : frame_size);
+  WrtRef wrt;
+  ChannelStatistics stats;
+
+  for (uint64_t i = 0; i < compared; ++i) {
+    const bool ref_ignored = walk_ref.is_ignored(i);
+    const bool cut_ignored = walk_cut.is_ignored(i);
+    const float r = ref[i];
+    const float c = cut[i];
+    if (!ref_ignored && r != 0.0f) stats.ref_zero_only = false;
+    if (!cut_ignored && c != 0.0f) stats.cut_zero_only = false;
+    if (ref_ignored || cut_ignored) continue;
+
+    if (r != c) {
+      if (!stats.first_diff) stats.first_diff = i;
+      differing_frames.add(i);
+    }
+
+    const bool ref_clips = clips(r);
+    const bool cut_clips = clips(c);
+    const bool ref_wraps = wraps_around(i > 0 ? ref[i - 1] : 0.0f, r);
+    const bool cut_wraps = wraps_around(i > 0 ? cut[i - 1] : 0.0f, c);
+    stats.clippings_ref += ref_clips;
+    stats.clippings_cut += cut_clips;
+    stats.wrap_arounds_ref += ref_wraps;
+    stats.wrap_arounds_cut += cut_wraps;
+    wrt.clippings_missing += ref_clips && !cut_clips;
+    wrt.clippings_additional += cut_clips && !ref_clips;
+    wrt.wrap_arounds_missing += ref_wraps && !cut_wraps;
+    wrt.wrap_arounds_additional += cut_wraps && !ref_wraps;
+  }
+
+  if (stats.ref_zero_only) stats.ref_zero_only = tail_is_zero_only(ref, compared, walk_ref);
+  if (stats.cut_zero_only) stats.cut_zero_only = tail_is_zero_only(cut, compared, walk_cut);
+  stats.is_bit_exact = !stats.first_diff.has_value();
+  if (!time_scaled) {
+    const uint64_t total = compared / frame_size + (compared % frame_size != 0);
+    stats.non_be_frames = NonBeFrames{differing_frames.count(), total};
+    stats.wrt_ref = wrt;
+  }
+  return stats;
+}
+
+}  // namespace sonivex

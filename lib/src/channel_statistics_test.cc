@@ -1,0 +1,191 @@
+#include "src/channel_statistics.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+namespace sonivex {
+namespace {
+
+using Samples = std::vector<float>;
+using Ranges = std::vector<SampleRange>;
+
+constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+
+ChannelStatistics plain_statistics(const Samples& ref, const Samples& cut, uint64_t frame_size,
+                                   const Ranges& ignored_ref = {}, const Ranges& ignored_cut = {}) {
+  return compute_channel_statistics(ref, cut, ignored_ref, ignored_cut, frame_size, false);
+}
+
+TEST(ChannelStatisticsTest, IdenticalChannels) {
+  const Samples signal{0.0f, 1.0f, 0.9f, -0.9f, 0.5f, -1.0f, 0.0f, 0.2f, 0.3f, 0.4f};
+  const ChannelStatistics s = plain_statistics(signal, signal, 4);
+  EXPECT_TRUE(s.is_bit_exact);
+  EXPECT_FALSE(s.first_diff.has_value());
+  EXPECT_FALSE(s.ref_zero_only);
+  EXPECT_FALSE(s.cut_zero_only);
+  EXPECT_EQ(s.non_be_frames, (NonBeFrames{0, 3}));
+  EXPECT_EQ(s.clippings_ref, 2u);
+  EXPECT_EQ(s.clippings_cut, 2u);
+  EXPECT_EQ(s.wrap_arounds_ref, 1u);
+  EXPECT_EQ(s.wrap_arounds_cut, 1u);
+  EXPECT_EQ(s.wrt_ref, WrtRef{});
+}
+
+TEST(ChannelStatisticsTest, Differences) {
+  struct Case {
+    const char* name;
+    Samples ref, cut;
+    std::optional<uint64_t> first_diff;
+    NonBeFrames non_be_frames;
+  };
+  const Case cases[] = {
+      {"one sample at 0", {0.5f, 0, 0, 0, 0}, {0.25f, 0, 0, 0, 0}, 0, {1, 2}},
+      {"NaN against NaN", {0, 0, kNaN}, {0, 0, kNaN}, 2, {1, 1}},
+      {"-0.0 against +0.0", {-0.0f, -0.0f}, {0.0f, 0.0f}, std::nullopt, {0, 1}},
+      {"two in one frame, one in the last",
+       {0, 1, 2, 0, 0, 0, 0, 0, 0, 5}, {0, 9, 9, 0, 0, 0, 0, 0, 0, 6}, 1, {2, 3}},
+      {"no samples", {}, {}, std::nullopt, {0, 0}},
+  };
+  for (const Case& c : cases) {
+    const ChannelStatistics s = plain_statistics(c.ref, c.cut, 4);
+    EXPECT_EQ(s.is_bit_exact, !c.first_diff.has_value()) << c.name;
+    EXPECT_EQ(s.first_diff, c.first_diff) << c.name;
+    EXPECT_EQ(s.non_be_frames, c.non_be_frames) << c.name;
+  }
+}
+
+TEST(ChannelStatisticsTest, ComparesOnlyPositionsPresentInBoth) {
+  const ChannelStatistics s = plain_statistics({1, 2, 3, 4, 5}, {1, 2, 3}, 2);
+  EXPECT_TRUE(s.is_bit_exact);
+  EXPECT_EQ(s.non_be_frames, (NonBeFrames{0, 2}));
+}
+
+TEST(ChannelStatisticsTest, DifferencesInIgnoredPositionsDoNotCount) {
+  const Samples ref{0, 1, 2, 3, 4, 5};
+  const Samples cut{0, 9, 2, 9, 4, 9};
+  const ChannelStatistics s = plain_statistics(ref, cut, 2, {{1, 2}}, {{3, 4}, {5, 6}});
+  EXPECT_TRUE(s.is_bit_exact);
+  EXPECT_FALSE(s.first_diff.has_value());
+  EXPECT_EQ(s.non_be_frames, (NonBeFrames{0, 3}));
+}
+
+TEST(ChannelStatisticsTest, ZeroOnlyWalksEachSideOverAllItsSamples) {
+  struct Case {
+    const char* name;
+    Samples ref, cut;
+    Ranges ignored_ref, ignored_cut;
+    bool ref_zero_only, cut_zero_only;
+  };
+  const Case cases[] = {
+      {"negative zeros", {-0.0f, 0.0f}, {0.0f, -0.0f}, {}, {}, true, true},
+      {"NaN is not zero", {kNaN}, {0.0f}, {}, {}, false, true},
+      {"empty channels", {}, {}, {}, {}, true, true},
+      {"non-zero beyond the other side's end", {0, 0, 0, 0.5f}, {0, 0}, {}, {}, false, true},
+      {"that sample ignored", {0, 0, 0, 0.5f}, {0, 0}, {{3, 4}}, {}, true, true},
+      {"other side's regions do not apply", {0, 0.5f}, {0, 0}, {}, {{1, 2}}, false, true},
+      {"every sample ignored", {1, 2}, {3, 4, 5}, {{0, 2}}, {{0, 10}}, true, true},
+  };
+  for (const Case& c : cases) {
+    const ChannelStatistics s = compute_channel_statistics(c.ref, c.cut, c.ignored_ref,
+                                                           c.ignored_cut, 960, true);
+    EXPECT_EQ(s.ref_zero_only, c.ref_zero_only) << c.name;
+    EXPECT_EQ(s.cut_zero_only, c.cut_zero_only) << c.name;
+  }
+}
+
+TEST(ChannelStatisticsTest, ClippingsAndWrapAroundsOfOneSignal) {
+  struct Case {
+    const char* name;
+    Samples signal;
+    uint64_t clippings, wrap_arounds;
+  };
+  const Case cases[] = {
+      {"full scale", {1.0f, 0.0f, -1.0f}, 2, 0},
+      {"just below the threshold", {0.9999998f, 0.0f, -0.9999998f}, 0, 0},
+      {"just above the threshold", {0.99999994f}, 1, 0},
+      {"beyond full scale", {1.5f, 0.0f, -3.0f}, 2, 0},
+      {"NaN", {kNaN, kNaN}, 0, 0},
+      {"0.9 to -0.9", {0.9f, -0.9f}, 0, 1},
+      {"-0.9 to 0.9", {-0.9f, 0.9f}, 0, 1},
+      {"0.85 to -0.9", {0.85f, -0.9f}, 0, 0},
+      {"0.9 to -0.85", {0.9f, -0.85f}, 0, 0},
+      {"first sample -0.9", {-0.9f}, 0, 0},
+      {"from NaN", {kNaN, -0.9f}, 0, 0},
+      {"full scale jump", {1.0f, -1.0f, 1.0f}, 3, 2},
+  };
+  for (const Case& c : cases) {
+    const Samples silence(c.signal.size(), 0.0f);
+    const ChannelStatistics ref_side = plain_statistics(c.signal, silence, 4);
+    EXPECT_EQ(ref_side.clippings_ref, c.clippings) << c.name;
+    EXPECT_EQ(ref_side.wrap_arounds_ref, c.wrap_arounds) << c.name;
+    EXPECT_EQ(ref_side.clippings_cut, 0u) << c.name;
+    EXPECT_EQ(ref_side.wrap_arounds_cut, 0u) << c.name;
+    EXPECT_EQ(ref_side.wrt_ref, (WrtRef{c.clippings, 0, c.wrap_arounds, 0})) << c.name;
+
+    const ChannelStatistics cut_side = plain_statistics(silence, c.signal, 4);
+    EXPECT_EQ(cut_side.clippings_cut, c.clippings) << c.name;
+    EXPECT_EQ(cut_side.wrap_arounds_cut, c.wrap_arounds) << c.name;
+    EXPECT_EQ(cut_side.wrt_ref, (WrtRef{0, c.clippings, 0, c.wrap_arounds})) << c.name;
+  }
+}
+
+TEST(ChannelStatisticsTest, DistortionsOnBothSidesAreNeitherMissingNorAdditional) {
+  const ChannelStatistics s =
+      plain_statistics({1.0f, 0.9f, -0.9f, 0.0f, 0.0f}, {1.0f, 0.9f, -0.9f, 0.0f, 1.0f}, 4);
+  EXPECT_EQ(s.clippings_ref, 1u);
+  EXPECT_EQ(s.clippings_cut, 2u);
+  EXPECT_EQ(s.wrap_arounds_ref, 1u);
+  EXPECT_EQ(s.wrap_arounds_cut, 1u);
+  EXPECT_EQ(s.wrt_ref, (WrtRef{0, 1, 0, 0}));
+}
+
+TEST(ChannelStatisticsTest, WrapAroundAcrossIgnoredRegion) {
+  // Position 1 wraps but is ignored; position 2 is counted and takes the
+  // ignored sample at 1 as its previous sample.
+  const Samples ref{0.9f, -0.9f, 0.9f, 0.0f};
+  const Samples silence(4, 0.0f);
+  for (const bool ignore_on_ref_side : {true, false}) {
+    const Ranges region{{1, 2}};
+    const ChannelStatistics s = ignore_on_ref_side
+                                    ? plain_statistics(ref, silence, 4, region, {})
+                                    : plain_statistics(ref, silence, 4, {}, region);
+    EXPECT_EQ(s.wrap_arounds_ref, 1u) << ignore_on_ref_side;
+    EXPECT_EQ(s.wrt_ref->wrap_arounds_missing, 1u) << ignore_on_ref_side;
+  }
+  const ChannelStatistics whole = plain_statistics(ref, silence, 4, {{0, 2}}, {});
+  EXPECT_EQ(whole.wrap_arounds_ref, 1u);
+  const ChannelStatistics none = plain_statistics(ref, silence, 4, {{1, 3}}, {});
+  EXPECT_EQ(none.wrap_arounds_ref, 0u);
+}
+
+TEST(ChannelStatisticsTest, TimeScaledPairHasNoFramesAndNoRelativeCounts) {
+  const Samples ref{0.0f, 1.0f, 0.5f};
+  const Samples cut{0.0f, 1.0f, 0.25f, 1.0f};
+  const ChannelStatistics s = compute_channel_statistics(ref, cut, {}, {}, 0, true);
+  EXPECT_FALSE(s.non_be_frames.has_value());
+  EXPECT_FALSE(s.wrt_ref.has_value());
+  EXPECT_FALSE(s.is_bit_exact);
+  EXPECT_EQ(s.first_diff, 2u);
+  EXPECT_EQ(s.clippings_ref, 1u);
+  EXPECT_EQ(s.clippings_cut, 1u);
+  EXPECT_FALSE(s.cut_zero_only);
+}
+
+using ChannelStatisticsDeathTest = ::testing::Test;
+
+TEST(ChannelStatisticsDeathTest, FrameSizeZeroIsAnInvariantFailure) {
+  EXPECT_EXIT(plain_statistics({0.0f}, {0.0f}, 0), ::testing::ExitedWithCode(101),
+              "^assertion failed: frame_size != 0\n$");
+}
+
+TEST(ChannelStatisticsDeathTest, OutOfOrderRegionsStopTheWalk) {
+  EXPECT_EXIT(plain_statistics(Samples(10, 0.0f), Samples(10, 0.0f), 4, {}, {{2, 5}, {4, 6}}),
+              ::testing::ExitedWithCode(101),
+              "^ranges to ignore must be sorted and non-overlapping\n$");
+}
+
+}  // namespace
+}  // namespace sonivex

@@ -1,0 +1,38 @@
+// The ignore walk: reads one side's ignored regions alongside a signal and
+// tells, position by position, whether a sample takes part in the comparison.
+#ifndef SONIVEX_LIB_IGNORE_H_
+#define SONIVEX_LIB_IGNORE_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+#include "src/tsm/mapping.h"
+
+namespace sonivex {
+
+/// A cursor over sorted, disjoint ranges. Positions must be asked in
+/// increasing order (0, 1, 2, ... or with gaps); each answer costs amortised
+/// O(1). The ranges are borrowed and must outlive the walk.
+class IgnoreWalk {
+ public:
+  explicit IgnoreWalk(std::span<const SampleRange> ranges) : ranges_(ranges) {}
+
+  /// True when `position` lies in one of the ranges. Moving past a range
+  /// whose successor starts before its end is a fatal stop.
+  bool is_ignored(uint64_t position) {
+    while (current_ < ranges_.size() && ranges_[current_].end <= position) advance();
+    return current_ < ranges_.size() && ranges_[current_].start <= position;
+  }
+
+ private:
+  // Leaves the current range for the next one, checking their order.
+  void advance();
+
+  std::span<const SampleRange> ranges_;
+  size_t current_ = 0;
+};
+
+}  // namespace sonivex
+
+#endif  // SONIVEX_LIB_IGNORE_H_

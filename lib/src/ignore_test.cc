@@ -1,0 +1,59 @@
+#include "src/ignore.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace sonivex {
+namespace {
+
+using Ranges = std::vector<SampleRange>;
+
+std::vector<uint64_t> ignored_positions(const Ranges& ranges, uint64_t length) {
+  IgnoreWalk walk(ranges);
+  std::vector<uint64_t> ignored;
+  for (uint64_t i = 0; i < length; ++i) {
+    if (walk.is_ignored(i)) ignored.push_back(i);
+  }
+  return ignored;
+}
+
+TEST(IgnoreWalkTest, FlagsPositionsInsideRanges) {
+  struct Case {
+    const char* name;
+    Ranges ranges;
+    uint64_t length;
+    std::vector<uint64_t> ignored;
+  };
+  const Case cases[] = {
+      {"two ranges, the second beyond the signal", {{2, 4}, {8, 20}}, 10, {2, 3, 8, 9}},
+      {"empty list", {}, 10, {}},
+      {"touching ranges", {{1, 3}, {3, 4}}, 6, {1, 2, 3}},
+      {"range at the start", {{0, 2}}, 4, {0, 1}},
+      {"range past the signal", {{12, 20}}, 10, {}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ignored_positions(c.ranges, c.length), c.ignored) << c.name;
+  }
+}
+
+TEST(IgnoreWalkTest, PositionsMaySkipWholeRanges) {
+  const Ranges ranges{{2, 4}, {6, 7}, {10, 12}};
+  IgnoreWalk walk(ranges);
+  EXPECT_FALSE(walk.is_ignored(0));
+  EXPECT_TRUE(walk.is_ignored(11));
+  EXPECT_FALSE(walk.is_ignored(12));
+}
+
+using IgnoreWalkDeathTest = ::testing::Test;
+
+TEST(IgnoreWalkDeathTest, OutOfOrderListStopsWhenTheWalkMovesOn) {
+  const Ranges overlapping{{2, 4}, {3, 6}};
+  const Ranges unsorted{{5, 6}, {1, 2}};
+  const char* text = "^ranges to ignore must be sorted and non-overlapping\n$";
+  EXPECT_EXIT(ignored_positions(overlapping, 10), ::testing::ExitedWithCode(101), text);
+  EXPECT_EXIT(ignored_positions(unsorted, 10), ::testing::ExitedWithCode(101), text);
+}
+
+}  // namespace
+}  // namespace sonivex

@@ -1,0 +1,239 @@
+#include "src/segmented_mld.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "src/fatal.h"
+
+namespace sonivex {
+
+namespace {
+
+uint64_t ceil_div(uint64_t a, uint64_t b) { return a / b + (a % b != 0); }
+
+uint64_t loudness_frames_for(uint64_t samples) { return ceil_div(samples, kLoudnessHop); }
+
+// Collects the per-segment differences in segment order and keeps the
+// running counts, maximum and total.
+class MldAccumulator {
+ public:
+  explicit MldAccumulator(MldResults& results) : results_(results) {}
+
+  void skip() { results_.segment_mld.push_back(std::nullopt); }
+
+  // Returns true when `d` is a new maximum (strictly larger: on ties the
+  // earliest segment keeps the location).
+  bool add(float sum_ref, float sum_cut, float d) {
+    results_.segment_mld.push_back(d);
+    if (sum_cut > sum_ref) ++results_.louder;
+    if (sum_cut < sum_ref) ++results_.quieter;
+    const bool new_max = d > results_.max;
+    if (new_max) results_.max = d;
+    total_ += d;
+    ++present_;
+    return new_max;
+  }
+
+  void finish() { results_.avg = present_ == 0 ? 0.0f : total_ / static_cast<float>(present_); }
+
+ private:
+  MldResults& results_;
+  float total_ = 0.0f;
+  uint64_t present_ = 0;
+};
+
+void check_loudness_shapes(const MldSide& ref, const MldSide& cut) {
+  check_eq(ref.loudness.frames, loudness_frames_for(ref.len_post_tsm),
+           "The reference loudness frames must cover the post-scaled audio");
+  check_eq(cut.loudness.frames, loudness_frames_for(cut.len_post_tsm),
+           "The loudness frames under test must cover the post-scaled audio");
+  check_eq(ref.loudness.bands, cut.loudness.bands,
+           "Both loudness matrices must have the same number of bands");
+  check_eq(ref.loudness.hop, cut.loudness.hop, "Both loudness matrices must have the same hop");
+}
+
+void evaluate_frames(const LoudnessMatrix& ref, const LoudnessMatrix& cut, MldResults& results) {
+  MldAccumulator acc(results);
+  const size_t frames = std::min(ref.frames, cut.frames);
+  const size_t bands = ref.bands;
+  uint64_t f_max = 0;
+  for (size_t f = 0; f < frames; ++f) {
+    float sum_ref = 0.0f;
+    float sum_cut = 0.0f;
+    float d = 0.0f;
+    for (size_t b = 0; b < bands; ++b) {
+      const float r = ref.value(f, b);
+      const float t = cut.value(f, b);
+      sum_ref += r;
+      sum_cut += t;
+      d += std::fabs(r - t);
+    }
+    if (acc.add(sum_ref, sum_cut, d)) f_max = f;
+  }
+  acc.finish();
+  results.max_range_ref = {kLoudnessHop * f_max, kLoudnessHop * f_max + kLoudnessHop};
+  results.max_range_cut = results.max_range_ref;
+}
+
+// The post-scaling image of an unscaled segment on one side: the segment
+// itself without a mapping.
+SampleRange map_segment(const TsmMapping* mapping, SampleRange range_orig,
+                        const char* no_image_text) {
+  if (mapping == nullptr) return range_orig;
+  std::optional<SampleRange> image = mapping->range_image(range_orig);
+  check(image.has_value(), no_image_text);
+  return *image;
+}
+
+// Start moved down and end moved up to whole loudness frames.
+SampleRange widen_to_frames(SampleRange range) {
+  return {range.start / kLoudnessHop * kLoudnessHop,
+          ceil_div(range.end, kLoudnessHop) * kLoudnessHop};
+}
+
+SampleRange frame_indices(SampleRange aligned) {
+  return {aligned.start / kLoudnessHop, aligned.end / kLoudnessHop};
+}
+
+// Mean loudness of one band over a run of frames, summed in frame order.
+float band_mean(const LoudnessMatrix& m, SampleRange frames, size_t band) {
+  float sum = 0.0f;
+  for (uint64_t f = frames.start; f < frames.end; ++f) sum += m.value(f, band);
+  return sum / static_cast<float>(frames.len());
+}
+
+// One flag per loudness frame of a side: covered by an evaluated segment.
+// Only kept when time-scaled segments are skipped.
+class Coverage {
+ public:
+  Coverage(bool active, uint64_t len_post_tsm)
+      : len_post_tsm_(len_post_tsm),
+        covered_(active ? loudness_frames_for(len_post_tsm) : 0, false) {}
+
+  void mark(SampleRange frames) {
+    for (uint64_t f = frames.start; f < frames.end && f < covered_.size(); ++f) covered_[f] = true;
+  }
+
+  // Adds every uncovered frame [96·j, min(96·j + 96, len_post_tsm)) to
+  // `ignored`, runs of neighbouring frames at once.
+  void add_uncovered(RangeTracker& ignored) const {
+    const uint64_t frames = covered_.size();
+    uint64_t j = 0;
+    while (j < frames) {
+      if (covered_[j]) {
+        ++j;
+        continue;
+      }
+      const uint64_t run_start = j;
+      while (j < frames && !covered_[j]) ++j;
+      ignored.add(kLoudnessHop * run_start, std::min(kLoudnessHop * j, len_post_tsm_));
+    }
+  }
+
+ private:
+  uint64_t len_post_tsm_;
+  std::vector<bool> covered_;
+};
+
+void evaluate_segments(const MldSide& ref, const MldSide& cut, bool ignore_scaled,
+                       RangeTracker& ignored_ref, RangeTracker& ignored_cut,
+                       MldResults& results) {
+  const uint64_t loudness_seg_size = ref.loudness.hop;
+  const uint64_t orig_len = std::min(ref.len_pre_tsm, cut.len_pre_tsm);
+  const uint64_t segments = loudness_frames_for(orig_len);
+  const size_t bands = ref.loudness.bands;
+  Coverage coverage_ref(ignore_scaled, ref.len_post_tsm);
+  Coverage coverage_cut(ignore_scaled, cut.len_post_tsm);
+  uint64_t ref_max_end = 0;
+  uint64_t cut_max_end = 0;
+  MldAccumulator acc(results);
+  results.segment_mld.reserve(segments);
+
+  for (uint64_t k = 0; k < segments; ++k) {
+    const SampleRange range_orig{kLoudnessHop * k,
+                                 std::min(kLoudnessHop * k + kLoudnessHop, orig_len)};
+    check(!range_orig.is_empty(), "assertion failed: !range_orig.is_empty()");
+    check(range_orig.len() <= loudness_seg_size,
+          "assertion failed: range_orig.len() <= loudness_seg_size");
+
+    const SampleRange range_ref =
+        map_segment(ref.mapping, range_orig, "unscaled segment has no image in the reference");
+    const SampleRange range_cut =
+        map_segment(cut.mapping, range_orig, "unscaled segment has no image under test");
+    check(!range_ref.is_empty(), "assertion failed: !range_ref.is_empty()");
+    check(!range_cut.is_empty(), "assertion failed: !range_cut.is_empty()");
+
+    const SampleRange aligned_ref = widen_to_frames(range_ref);
+    const SampleRange aligned_cut = widen_to_frames(range_cut);
+    const SampleRange peaq_idx_range_ref = frame_indices(aligned_ref);
+    const SampleRange peaq_idx_range_cut = frame_indices(aligned_cut);
+    check(!peaq_idx_range_ref.is_empty(), "assertion failed: !peaq_idx_range_ref.is_empty()");
+    check(!peaq_idx_range_cut.is_empty(), "assertion failed: !peaq_idx_range_cut.is_empty()");
+
+    if (ignore_scaled && ((ref.mapping != nullptr && ref.mapping->overlaps_scaled(aligned_ref)) ||
+                          cut.mapping->overlaps_scaled(aligned_cut))) {
+      acc.skip();
+      continue;
+    }
+
+    ref_max_end = std::max(ref_max_end, aligned_ref.end);
+    cut_max_end = std::max(cut_max_end, aligned_cut.end);
+    coverage_ref.mark(peaq_idx_range_ref);
+    coverage_cut.mark(peaq_idx_range_cut);
+
+    float sum_ref = 0.0f;
+    float sum_cut = 0.0f;
+    float d = 0.0f;
+    for (size_t b = 0; b < bands; ++b) {
+      const float r_b = band_mean(ref.loudness, peaq_idx_range_ref, b);
+      const float c_b = band_mean(cut.loudness, peaq_idx_range_cut, b);
+      sum_ref += r_b;
+      sum_cut += c_b;
+      d += std::fabs(r_b - c_b);
+    }
+    if (acc.add(sum_ref, sum_cut, d)) {
+      results.max_range_ref = aligned_ref;
+      results.max_range_cut = aligned_cut;
+    }
+  }
+  acc.finish();
+
+  coverage_ref.add_uncovered(ignored_ref);
+  coverage_cut.add_uncovered(ignored_cut);
+  ignored_ref.add(ref_max_end, ref.len_post_tsm);
+  ignored_cut.add(cut_max_end, cut.len_post_tsm);
+}
+
+}  // namespace
+
+uint64_t MldResults::evaluated_segments() const {
+  return static_cast<uint64_t>(
+      std::count_if(segment_mld.begin(), segment_mld.end(),
+                    [](const std::optional<float>& d) { return d.has_value(); }));
+}
+
+float MldResults::louder_pct() const {
+  const uint64_t n = evaluated_segments();
+  return n == 0 ? 0.0f : static_cast<float>(louder) * 100.0f / static_cast<float>(n);
+}
+
+float MldResults::quieter_pct() const {
+  const uint64_t n = evaluated_segments();
+  return n == 0 ? 0.0f : static_cast<float>(quieter) * 100.0f / static_cast<float>(n);
+}
+
+MldResults evaluate_mld(const MldSide& ref, const MldSide& cut, bool ignore_scaled,
+                        RangeTracker& ignored_ref, RangeTracker& ignored_cut) {
+  check_loudness_shapes(ref, cut);
+  MldResults results;
+  if (cut.mapping != nullptr) {
+    evaluate_segments(ref, cut, ignore_scaled, ignored_ref, ignored_cut, results);
+  } else if (ref.mapping != nullptr) {
+    fatal("not implemented");
+  } else {
+    evaluate_frames(ref.loudness, cut.loudness, results);
+  }
+  return results;
+}
+
+}  // namespace sonivex

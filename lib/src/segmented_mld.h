@@ -1,0 +1,66 @@
+// The Maximum Loudness Difference (MLD) of one channel pair: per-segment
+// loudness differences between the reference and the signal under test,
+// their maximum and its location, their average, and how many segments are
+// louder or quieter under test.
+//
+// Without time scaling every 96-sample loudness frame is one segment. When
+// the signal under test is time-scaled, segments of 96 samples are laid out
+// on the unscaled time line, mapped onto each file through its mapping and
+// widened to whole loudness frames; file regions that no evaluated segment
+// covers become ignored regions of their side.
+#ifndef SONIVEX_LIB_SEGMENTED_MLD_H_
+#define SONIVEX_LIB_SEGMENTED_MLD_H_
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "src/peaq.h"
+#include "src/range_tracker.h"
+#include "src/tsm/mapping.h"
+
+namespace sonivex {
+
+/// Samples per loudness frame, and the segment length on the unscaled time
+/// line: 2 ms at 48 kHz.
+inline constexpr uint64_t kLoudnessHop = 96;
+
+struct MldResults {
+  std::vector<std::optional<float>> segment_mld;  // absent: segment skipped
+  float max = 0.0f;
+  SampleRange max_range_ref{0, kLoudnessHop};
+  SampleRange max_range_cut{0, kLoudnessHop};
+  float avg = 0.0f;
+  uint64_t louder = 0;
+  uint64_t quieter = 0;
+
+  /// Number of present entries of segment_mld.
+  uint64_t evaluated_segments() const;
+  /// louder × 100 ÷ evaluated segments, in single precision; 0.0 when no
+  /// segment was evaluated (like the average).
+  float louder_pct() const;
+  float quieter_pct() const;
+};
+
+/// One side as the evaluation sees it. `mapping` is null for an unscaled
+/// side, whose lengths are then both its sample count.
+struct MldSide {
+  const LoudnessMatrix& loudness;
+  const TsmMapping* mapping;
+  uint64_t len_pre_tsm;
+  uint64_t len_post_tsm;
+};
+
+/// Evaluates the pair from both loudness matrices. Each matrix must hold
+/// ⌈len_post_tsm ÷ 96⌉ frames and both the same bands and hop (failed
+/// equality checks otherwise). The segmented method runs when the side under
+/// test has a mapping and adds regions to `ignored_ref` and `ignored_cut`;
+/// the frame method runs when neither side has one; a mapping on the
+/// reference side alone is a fatal stop ("not implemented"). All loudness
+/// arithmetic is single precision, in segment, frame and band order.
+MldResults evaluate_mld(const MldSide& ref, const MldSide& cut, bool ignore_scaled,
+                        RangeTracker& ignored_ref, RangeTracker& ignored_cut);
+
+}  // namespace sonivex
+
+#endif  // SONIVEX_LIB_SEGMENTED_MLD_H_
