@@ -6,7 +6,6 @@
 #include <complex>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <iterator>
 #include <memory>
 #include <numbers>
@@ -15,6 +14,7 @@
 #include <vector>
 
 #include "mld/peaq_state.h"
+#include "support/raw_audio.h"
 
 namespace mld {
 namespace {
@@ -74,15 +74,7 @@ std::vector<float> sine(size_t n, double hz, double amplitude) {
 
 // The committed speech clip (tests/fixtures/loudness/make_speech.sh).
 std::vector<float> speech() {
-  std::ifstream in(std::string(SONIVEX_FIXTURES_DIR) + "/loudness/speech.s16", std::ios::binary);
-  std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  std::vector<float> out(bytes.size() / 2);
-  for (size_t i = 0; i < out.size(); ++i) {
-    const auto lo = static_cast<uint8_t>(bytes[2 * i]);
-    const auto hi = static_cast<uint8_t>(bytes[2 * i + 1]);
-    out[i] = static_cast<int16_t>(lo | (hi << 8)) / 32768.0f;
-  }
-  return out;
+  return sonivex::testing::read_raw_s16(std::string(SONIVEX_FIXTURES_DIR) + "/loudness/speech.s16");
 }
 
 std::string six_digits(double v) {
@@ -244,6 +236,7 @@ TEST(PeaqEngineTest, FeedingMoreThanReservedGrowsTheOutput) {
 
 TEST(PeaqEngineTest, ChunkingDoesNotChangeTheRows) {
   const std::vector<float> x = speech();
+  ASSERT_EQ(x.size(), 96000u);
   const std::vector<float> clip(x.begin() + 20000, x.begin() + 20000 + 4 * kFrameSize + 333);
   const Rows whole = run(clip, 92);
   EXPECT_EQ(run(clip, 92, {1}), whole);
