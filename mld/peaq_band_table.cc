@@ -2,6 +2,7 @@
 
 namespace mld {
 
+// clang-format off
 const BandSpec kBandTable[kBands] = {
     {50.00f, 1456, 1},
     {116.19f, 1438, 10},
@@ -44,5 +45,6 @@ const BandSpec kBandTable[kBands] = {
     {16270.13f, 58, 700},
     {18000.02f, 52, 703},
 };
+// clang-format on
 
 }  // namespace mld

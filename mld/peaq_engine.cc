@@ -43,9 +43,9 @@ void set_band_constants(PeaqState& state, int k) {
   const double fc = kBandTable[k].fc;
   const double f = fc / 1000.0;  // kHz
   const double d = f - 3.3;
-  state.ear_weight[k] = std::pow(
-      10.0, (-2.184 * std::pow(f, -0.8) + 6.5 * std::exp(-0.6 * (d * d)) - 0.001 * std::pow(f, 3.6)) /
-                20.0);
+  const double ear_db =
+      -2.184 * std::pow(f, -0.8) + 6.5 * std::exp(-0.6 * (d * d)) - 0.001 * std::pow(f, 3.6);
+  state.ear_weight[k] = std::pow(10.0, ear_db / 20.0);
   state.internal_noise[k] = std::pow(10.0, 0.1456 * std::pow(f, -0.8));
   state.smooth_coef[k] = std::exp(-96.0 / (kSampleRate * (0.008 + 0.042 * 100.0 / fc)));
   state.threshold[k] = std::pow(10.0, 0.364 * std::pow(f, -0.8));

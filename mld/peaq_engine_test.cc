@@ -191,7 +191,8 @@ TEST(PeaqWindowTest, ConstantEnergyGivesItsScaledValueOnceTheHistoryIsFull) {
   smooth_and_decimate(*state);
   for (int k = 0; k < kBands; ++k) {
     EXPECT_LT(state->re[k][0], 0.9761 * energy * 0.9) << "history starts from rest";
-    for (int t = 3; t < kSteps; ++t) EXPECT_NEAR(state->re[k][t], 0.9761 * energy, 0.9761 * energy * 1e-6);
+    for (int t = 3; t < kSteps; ++t)
+      EXPECT_NEAR(state->re[k][t], 0.9761 * energy, 0.9761 * energy * 1e-6);
   }
 }
 
@@ -209,8 +210,8 @@ TEST(PeaqEngineTest, RowCountFollowsFedSamplesOnly) {
     int32_t fed;
     int32_t rows;
   };
-  const Case cases[] = {{1, 0},     {96, 0},     {97, 1},     {1919, 19},
-                        {1920, 19}, {1921, 20},  {3840, 39},  {5000, 52}};
+  const Case cases[] = {{1, 0},     {96, 0},    {97, 1},    {1919, 19},
+                        {1920, 19}, {1921, 20}, {3840, 39}, {5000, 52}};
   for (const Case& c : cases) {
     EXPECT_EQ(run(noise(c.fed, 1), 92).rows, c.rows) << c.fed;
   }
@@ -256,7 +257,8 @@ TEST(PeaqEngineTest, PlaybackLevelOnlyScalesTheInput) {
   for (double level : {92.0, -20.0}) {
     const double gain = std::pow(10.0, level / 20.0);
     std::vector<float> scaled(x.size());
-    for (size_t i = 0; i < x.size(); ++i) scaled[i] = static_cast<float>(static_cast<double>(x[i]) * gain);
+    for (size_t i = 0; i < x.size(); ++i)
+      scaled[i] = static_cast<float>(static_cast<double>(x[i]) * gain);
     EXPECT_EQ(run(x, level), run(scaled, 0)) << level;
   }
 }

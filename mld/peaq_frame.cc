@@ -100,7 +100,8 @@ void spread_bands(PeaqState& state) {
       double r = state.re[k][m];
       double i = state.im[k][m];
       const double fc = kBandTable[k].fc;
-      const double slope = at_least(230.0 / fc + 24.0 - 0.2 * (10.0 * std::log10(r * r + i * i)), 4.0);
+      const double slope =
+          at_least(230.0 / fc + 24.0 - 0.2 * (10.0 * std::log10(r * r + i * i)), 4.0);
       const double a = std::pow(kSpreadBase, slope);
       state.spread_state[k] = kSpreadKeep * state.spread_state[k] + kSpreadNew * a;
       for (int d = 1; d <= kBands - 1 - k; ++d) {
@@ -137,7 +138,8 @@ void smooth_and_decimate(PeaqState& state) {
   for (int k = 0; k < kBands; ++k) {
     SmoothingWindow& w = state.window[k];
     for (int t = 0; t < kSteps; ++t) {
-      for (int i = w.length - 1; i >= kSubStepsPerStep; --i) w.history[i] = w.history[i - kSubStepsPerStep];
+      for (int i = w.length - 1; i >= kSubStepsPerStep; --i)
+        w.history[i] = w.history[i - kSubStepsPerStep];
       for (int j = 0; j < kSubStepsPerStep; ++j) {
         w.history[j] = state.re[k][kSubStepsPerStep * t + kSubStepsPerStep - 1 - j];
       }

@@ -13,12 +13,12 @@
 
 namespace mld {
 
-inline constexpr int kFrameSize = 1920;                   // samples, 40 ms
-inline constexpr int kSubStep = 16;                       // samples between filter read-outs
-inline constexpr int kSubSteps = kFrameSize / kSubStep;   // 120 per frame
-inline constexpr int kStep = 96;                          // samples per output row, 2 ms
-inline constexpr int kSubStepsPerStep = kStep / kSubStep; // 6
-inline constexpr int kSteps = kFrameSize / kStep;         // 20 rows per frame
+inline constexpr int kFrameSize = 1920;                    // samples, 40 ms
+inline constexpr int kSubStep = 16;                        // samples between filter read-outs
+inline constexpr int kSubSteps = kFrameSize / kSubStep;    // 120 per frame
+inline constexpr int kStep = 96;                           // samples per output row, 2 ms
+inline constexpr int kSubStepsPerStep = kStep / kSubStep;  // 6
+inline constexpr int kSteps = kFrameSize / kStep;          // 20 rows per frame
 inline constexpr int kWindowTaps = 24;
 
 /// A complex resonator of the recursive filter bank: a sliding sum of the
@@ -32,14 +32,15 @@ struct Resonator {
 
 /// One band's Hann-windowed complex band-pass filter, computed as three
 /// resonators at the centre frequency and one window bin below and above.
-/// Each delay line holds the previous frame of its input stream, which is
-/// enough for delays up to a frame.
+/// Each delay line holds the previous frame of the stream it delays, which is
+/// enough for delays up to a frame: the alignment line delays the input by D,
+/// the comb line delays the aligned input by a further N.
 struct BandFilter {
   Resonator lower, middle, upper;  // L, M, U
-  float comb_line[kFrameSize];     // the aligned input, delayed by N
-  int32_t length;                  // N
-  float alignment_line[kFrameSize];  // the input, delayed by D
-  int32_t delay;                   // D
+  float comb_line[kFrameSize];
+  int32_t length;  // N, samples
+  float alignment_line[kFrameSize];
+  int32_t delay;  // D, samples
 };
 
 /// The cos² window that smooths band energies before decimation to one value
@@ -51,9 +52,9 @@ struct SmoothingWindow {
 };
 
 struct PeaqState {
-  double gain = 0;                  // linear playback gain
-  float input[kFrameSize] = {};     // the frame being assembled
-  int32_t fill = 0;                 // fed samples in input, 0 to 1920
+  double gain = 0;               // linear playback gain
+  float input[kFrameSize] = {};  // the frame being assembled
+  int32_t fill = 0;              // fed samples in input, 0 to 1920
   BandFilter filters[kBands] = {};
   // Working matrices of one frame, band-major (band k, sub-step m). After the
   // window stage the first 20 entries of each band row of re hold the band's

@@ -38,8 +38,10 @@ TEST(LoudnessMatrixTest, FramesCoverTheChannelInStepsOf96) {
     size_t samples;
     size_t frames;
   };
-  for (const Case c : {Case{0, 0}, Case{1, 1}, Case{96, 1}, Case{97, 2}, Case{1920, 20}, Case{48000, 500}}) {
-    const LoudnessMatrix m = LoudnessMatrix::compute(std::vector<float>(c.samples, 0.25f), 48000, 92);
+  for (const Case c :
+       {Case{0, 0}, Case{1, 1}, Case{96, 1}, Case{97, 2}, Case{1920, 20}, Case{48000, 500}}) {
+    const LoudnessMatrix m =
+        LoudnessMatrix::compute(std::vector<float>(c.samples, 0.25f), 48000, 92);
     EXPECT_EQ(m.frames, c.frames) << c.samples;
     EXPECT_EQ(m.bands, 40u);
     EXPECT_EQ(m.hop, 96u);
@@ -51,7 +53,8 @@ TEST(LoudnessMatrixTest, FramesCoverTheChannelInStepsOf96) {
 TEST(LoudnessMatrixTest, SilenceIsZeroAtAnyLevel) {
   for (double level : {0.0, 92.0, 130.0}) {
     const LoudnessMatrix m = LoudnessMatrix::compute(std::vector<float>(5000, 0.0f), 48000, level);
-    EXPECT_TRUE(std::all_of(m.data.begin(), m.data.end(), [](float v) { return v == 0.0f; })) << level;
+    EXPECT_TRUE(std::all_of(m.data.begin(), m.data.end(), [](float v) { return v == 0.0f; }))
+        << level;
   }
 }
 
@@ -111,18 +114,21 @@ TEST(LoudnessMatrixTest, SpeechGivesThePinnedDigits) {
 }
 
 TEST(LoudnessMatrixDeathTest, SampleRateMustBe48k) {
-  EXPECT_EXIT(LoudnessMatrix::compute(std::vector<float>(10, 0.0f), 44100, 92),
-              ::testing::ExitedWithCode(101),
-              "^assertion `left == right` failed: the loudness engine requires a 48 kHz sample rate\n"
-              "  left: 44100\n right: 48000\n$");
+  EXPECT_EXIT(
+      LoudnessMatrix::compute(std::vector<float>(10, 0.0f), 44100, 92),
+      ::testing::ExitedWithCode(101),
+      "^assertion `left == right` failed: the loudness engine requires a 48 kHz sample rate\n"
+      "  left: 44100\n right: 48000\n$");
 }
 
 TEST(LoudnessMatrixDeathTest, ValueIndicesAreChecked) {
   const LoudnessMatrix m = LoudnessMatrix::compute(std::vector<float>(200, 0.5f), 48000, 92);
   ASSERT_EQ(m.frames, 3u);
   EXPECT_EQ(m.value(2, 39), m.data.back());
-  EXPECT_EXIT(m.value(3, 0), ::testing::ExitedWithCode(101), "^assertion failed: frame < self.frames\n$");
-  EXPECT_EXIT(m.value(0, 40), ::testing::ExitedWithCode(101), "^assertion failed: band < self.bands\n$");
+  EXPECT_EXIT(m.value(3, 0), ::testing::ExitedWithCode(101),
+              "^assertion failed: frame < self.frames\n$");
+  EXPECT_EXIT(m.value(0, 40), ::testing::ExitedWithCode(101),
+              "^assertion failed: band < self.bands\n$");
 }
 
 TEST(LoudnessMatrixDeathTest, RowsOfAMatrixNotComputed) {
@@ -134,7 +140,8 @@ TEST(LoudnessMatrixDeathTest, RowsOfAMatrixNotComputed) {
 // are address space only (never touched): the length check comes first.
 TEST(LoudnessMatrixDeathTest, ChannelTooLongForTheModel) {
   const size_t n = size_t{2147482688};
-  void* space = mmap(nullptr, n * sizeof(float), PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  void* space = mmap(nullptr, n * sizeof(float), PROT_NONE,
+                     MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
   ASSERT_NE(space, MAP_FAILED);
   const std::span<const float> samples(static_cast<const float*>(space), n);
   EXPECT_EXIT(LoudnessMatrix::compute(samples, 48000, 92), ::testing::ExitedWithCode(101),
