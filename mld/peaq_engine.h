@@ -1,4 +1,70 @@
-// placeholder, replaced by the engine
+// A streaming psychoacoustic loudness model of the PEAQ type. One channel of
+// 48 kHz audio in 32-bit floats goes in, in chunks of any size; out comes a
+// matrix of specific loudness with one row per 96 input samples (2 ms) and one
+// column per auditory band (40 bands, 50 Hz to 18 kHz). The engine depends on
+// nothing but the C++ standard library.
+//
+// Contract (the engine checks none of it):
+//   - Input is sampled at 48 kHz; the rate is built into the coefficients.
+//   - Calling order: peaq_create, peaq_reserve with the total number of samples
+//     that will be fed, peaq_feed any number of times, peaq_flush once,
+//     peaq_result, peaq_destroy. Rows depend only on the samples fed, never on
+//     how they were cut into peaq_feed calls.
+//   - The total given to peaq_reserve is at least the number of samples fed.
+//     (Feeding more still works, but the output then grows while feeding.)
+//   - At least one sample is fed before peaq_flush. (A flush with nothing fed
+//     does nothing and leaves 0 rows.)
+//   - The caller owns the samples it feeds; they are copied and not kept.
+//   - The state, its output array and everything in it belong to the engine
+//     and are released by peaq_destroy. The data pointer from peaq_result (and
+//     from peaq_reserve) stays valid until peaq_destroy or the next
+//     peaq_reserve, which may move the array.
+//   - One thread at a time per state; states share only constant tables.
+//
+// Rows: the very first 96-sample step of a stream is dropped, so T >= 1 fed
+// samples give ceil(T / 96) - 1 rows. Frame processing allocates nothing.
 #ifndef SONIVEX_MLD_PEAQ_ENGINE_H_
 #define SONIVEX_MLD_PEAQ_ENGINE_H_
-#endif
+
+#include <cstdint>
+
+namespace mld {
+
+/// The model state of one analysed signal; defined in mld/peaq_state.h. The
+/// caller never touches it.
+struct PeaqState;
+
+/// What peaq_result hands out: `rows` rows of `bands` doubles, row-major.
+struct PeaqResult {
+  const double* data;
+  int32_t rows;
+  int32_t bands;
+};
+
+/// A fresh state for playback level `level` in dB (gain 10^(level/20)), with
+/// the filter bank and per-band constants in place. Null when the memory
+/// cannot be obtained.
+PeaqState* peaq_create(double level);
+
+/// Sizes the output for a stream of `total` samples, keeping rows already
+/// written. Returns the output array, or null when the memory cannot be
+/// obtained (the state is then unchanged).
+double* peaq_reserve(PeaqState* state, int32_t total);
+
+/// Feeds `count` samples (nothing when count < 1); every completed frame of
+/// 1920 samples is processed at once.
+void peaq_feed(PeaqState* state, const float* samples, int32_t count);
+
+/// Pads the frame being assembled with zeros and processes it; only the fed
+/// part adds rows.
+void peaq_flush(PeaqState* state);
+
+/// The rows reported so far.
+PeaqResult peaq_result(const PeaqState* state);
+
+/// Releases the state and everything it owns; null is ignored.
+void peaq_destroy(PeaqState* state);
+
+}  // namespace mld
+
+#endif  // SONIVEX_MLD_PEAQ_ENGINE_H_

@@ -1,0 +1,83 @@
+#include "src/peaq.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "mld/peaq_engine.h"
+#include "src/fatal.h"
+
+namespace sonivex {
+namespace {
+
+constexpr uint32_t kRequiredSampleRate = 48000;
+constexpr size_t kHop = 96;
+// With 6 leading zeros and the engine's dropped first step, frame f of the
+// channel lands in row f + 9, which makes up for the delay of the filter bank
+// and the smoothing window; the 954 trailing zeros carry the channel's end
+// through that delay.
+constexpr int32_t kLeadingZeros = 6;
+constexpr int32_t kTrailingZeros = 858;
+constexpr int32_t kFinalZeros = 96;
+constexpr int32_t kPadding = kLeadingZeros + kTrailingZeros + kFinalZeros;  // 960
+constexpr size_t kSettlingRows = 9;
+// The engine counts samples in int32 and the padding is added to the channel.
+constexpr size_t kMaxChannelSamples = INT32_MAX - kPadding;
+
+struct EngineDeleter {
+  void operator()(mld::PeaqState* state) const { mld::peaq_destroy(state); }
+};
+using Engine = std::unique_ptr<mld::PeaqState, EngineDeleter>;
+
+void feed_zeros(mld::PeaqState* state, int32_t count) {
+  static constexpr float kZeros[kTrailingZeros] = {};
+  mld::peaq_feed(state, kZeros, count);
+}
+
+}  // namespace
+
+LoudnessMatrix LoudnessMatrix::compute(std::span<const float> samples, uint32_t sample_rate,
+                                       double playback_level) {
+  check_eq(sample_rate, kRequiredSampleRate, "the loudness engine requires a 48 kHz sample rate");
+  if (samples.size() > kMaxChannelSamples) {
+    fatal("channel of " + std::to_string(samples.size()) +
+          " samples is too long for the loudness model (at most " +
+          std::to_string(kMaxChannelSamples) + " samples)");
+  }
+  const int32_t n = static_cast<int32_t>(samples.size());
+
+  Engine engine(mld::peaq_create(playback_level));
+  if (!engine || mld::peaq_reserve(engine.get(), n + kPadding) == nullptr) {
+    fatal("out of memory for the loudness model of a channel of " + std::to_string(n) + " samples");
+  }
+  feed_zeros(engine.get(), kLeadingZeros);
+  mld::peaq_feed(engine.get(), samples.data(), n);
+  feed_zeros(engine.get(), kTrailingZeros);
+  feed_zeros(engine.get(), kFinalZeros);
+  mld::peaq_flush(engine.get());
+
+  const mld::PeaqResult result = mld::peaq_result(engine.get());
+  const size_t rows = static_cast<size_t>(result.rows);
+  const size_t bands = static_cast<size_t>(result.bands);
+  LoudnessMatrix matrix;
+  matrix.data.resize(rows * bands);
+  for (size_t i = 0; i < rows * bands; ++i) matrix.data[i] = static_cast<float>(result.data[i]);
+  matrix.bands = bands;
+  matrix.frames = rows - kSettlingRows;
+  matrix.hop = kHop;
+  return matrix;
+}
+
+float LoudnessMatrix::value(size_t frame, size_t band) const {
+  check(frame < frames, "assertion failed: frame < self.frames");
+  check(band < bands, "assertion failed: band < self.bands");
+  return data[(frame + kSettlingRows) * bands + band];
+}
+
+size_t LoudnessMatrix::rows() const {
+  check(bands != 0, "chunk size must be non-zero");
+  const size_t stored = data.size() / bands;
+  return stored > kSettlingRows ? stored - kSettlingRows : 0;
+}
+
+}  // namespace sonivex
