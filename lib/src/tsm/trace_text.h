@@ -96,7 +96,7 @@ std::variant<T, CellError> parse_integer_cell(std::string_view cell) {
 /// beyond the double range become infinities, values below it zeros.
 std::variant<double, CellError> parse_float_cell(std::string_view cell);
 
-/// The cell as a Rust-style debug string: in double quotes, with \" \\ \t \r
+/// The cell as a quoted debug string: in double quotes, with \" \\ \t \r
 /// \n \0 escaped and other control characters written as \u{hex}.
 std::string quote_cell(std::string_view cell);
 
