@@ -1,0 +1,108 @@
+#include "src/tsm/error_pattern_file.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "src/fatal.h"
+
+namespace sonivex {
+namespace {
+
+// Sender frames are 20 ms of RTP timestamp apart, whatever frame size the
+// comparison uses.
+constexpr int64_t kSenderFrameMs = 20;
+
+// 2^28 words are 512 MiB, about 62 days of 20 ms frames. A timestamp jump
+// that asks for more is a broken trace, not a recording; it stops the run
+// before the memory for it is taken.
+constexpr uint64_t kMaxWords = uint64_t{1} << 28;
+
+// Number of lost frames before each decoded packet, and after the last one.
+struct FramePattern {
+  std::vector<uint64_t> lost_before_packet;
+  uint64_t lost_at_end = 0;
+  uint64_t word_count = 0;
+};
+
+FramePattern frame_pattern(const std::vector<JbmTraceEntry>& entries) {
+  FramePattern pattern;
+  const JbmTraceEntry* previous = nullptr;  // last decoded packet
+  for (const JbmTraceEntry& entry : entries) {
+    if (!entry.is_valid_timed()) continue;
+    // Unwrapped timestamps are non-negative, so the step cannot overflow.
+    const int64_t diff = previous ? (entry.rtpTs - previous->rtpTs) - kSenderFrameMs : 0;
+    check(diff >= 0, "assertion failed: diff >= 0");
+    check_eq(diff % kSenderFrameMs, int64_t{0});
+    const uint64_t lost = static_cast<uint64_t>(diff / kSenderFrameMs);
+    pattern.lost_before_packet.push_back(lost);
+    // Checked against the limit after every packet, and lost < 2^59: no overflow.
+    pattern.word_count += lost + 1;
+    check(pattern.word_count <= kMaxWords,
+          "JBM trace spans too many frames for an error pattern file");
+    previous = &entry;
+  }
+  check(previous != nullptr,
+        "JBM trace has no entry with an RTP timestamp; cannot write error pattern file");
+  for (auto it = entries.rbegin(); it != entries.rend() && !it->is_valid_timed(); ++it) {
+    ++pattern.lost_at_end;
+  }
+  pattern.word_count += pattern.lost_at_end;
+  check(pattern.word_count <= kMaxWords,
+        "JBM trace spans too many frames for an error pattern file");
+  return pattern;
+}
+
+void append_words(std::string& bytes, uint16_t word, uint64_t count) {
+  // G.192 words are stored little-endian.
+  for (uint64_t i = 0; i < count; ++i) {
+    bytes += static_cast<char>(word & 0xFF);
+    bytes += static_cast<char>(word >> 8);
+  }
+}
+
+[[noreturn]] void write_failed(const std::string& path, int error) {
+  fatal("failed to write error pattern file \"" + path + "\": " + std::strerror(error));
+}
+
+// Writes all bytes, retrying after interrupted and partial writes.
+void write_all(int fd, const std::string& bytes, const std::string& path) {
+  size_t written = 0;
+  while (written < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      const int error = errno;
+      ::close(fd);
+      write_failed(path, error);
+    }
+    written += static_cast<size_t>(n);
+  }
+}
+
+}  // namespace
+
+std::string error_pattern_bytes(const std::vector<JbmTraceEntry>& entries) {
+  const FramePattern pattern = frame_pattern(entries);
+  std::string bytes;
+  bytes.reserve(pattern.word_count * 2);
+  for (uint64_t lost : pattern.lost_before_packet) {
+    append_words(bytes, kG192BadFrame, lost);
+    append_words(bytes, kG192GoodFrame, 1);
+  }
+  append_words(bytes, kG192BadFrame, pattern.lost_at_end);
+  return bytes;
+}
+
+void write_error_pattern_file(const std::vector<JbmTraceEntry>& entries, const std::string& path) {
+  const std::string bytes = error_pattern_bytes(entries);
+  // 0666 less the process's file-creation mask, as for any new file.
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) write_failed(path, errno);
+  write_all(fd, bytes, path);
+  if (::close(fd) != 0) write_failed(path, errno);
+}
+
+}  // namespace sonivex

@@ -1,0 +1,137 @@
+#include "src/tsm/error_pattern_file.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "support/death_text.h"
+#include "support/temp_dir.h"
+
+namespace sonivex {
+namespace {
+
+using ::sonivex::testing::exact_stderr;
+using ::sonivex::testing::read_file;
+using ::sonivex::testing::TempDir;
+
+// Validated entries with the given unwrapped timestamps.
+std::vector<JbmTraceEntry> entries_with(std::initializer_list<int64_t> rtp_timestamps) {
+  std::vector<JbmTraceEntry> entries;
+  double play_time = 0;
+  for (int64_t rtp_ts : rtp_timestamps) {
+    JbmTraceEntry entry;
+    entry.line = entries.size() + 1;
+    entry.rtpTs = rtp_ts;
+    entry.playTime = play_time;
+    play_time += 20;
+    entries.push_back(entry);
+  }
+  return entries;
+}
+
+// 'G' for a good frame, 'B' for a bad one, from the file's bytes.
+std::string frames_of(const std::string& bytes) {
+  std::string frames;
+  for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
+    const unsigned word = static_cast<unsigned char>(bytes[i]) |
+                          static_cast<unsigned>(static_cast<unsigned char>(bytes[i + 1])) << 8;
+    frames += word == kG192GoodFrame ? 'G' : word == kG192BadFrame ? 'B' : '?';
+  }
+  if (bytes.size() % 2 != 0) frames += '!';
+  return frames;
+}
+
+TEST(ErrorPatternFileTest, GoodAndBadFrames) {
+  struct Case {
+    std::vector<JbmTraceEntry> entries;
+    std::string frames;
+  };
+  const Case cases[] = {
+      {entries_with({0, 20, 40}), "GGG"},
+      {entries_with({0, 60}), "GBBG"},
+      {entries_with({-1, 0, 20, -1, -1}), "GGBB"},  // the leading entry gives nothing
+      {entries_with({0, -1, 40}), "GBG"},           // the gap gives the bad frame
+      {entries_with({0, -1, -1, 40}), "GBG"},
+      {entries_with({100, 120}), "GG"},
+      {entries_with({4294967276, 4294967296, 4294967336}), "GGBG"},  // across a wrap
+  };
+  for (const Case& c : cases) EXPECT_EQ(frames_of(error_pattern_bytes(c.entries)), c.frames);
+}
+
+TEST(ErrorPatternFileTest, WordsAreLittleEndian) {
+  EXPECT_EQ(error_pattern_bytes(entries_with({0, 20, 40})), "\x21\x6B\x21\x6B\x21\x6B");
+  EXPECT_EQ(error_pattern_bytes(entries_with({0, 40})), "\x21\x6B\x20\x6B\x21\x6B");
+}
+
+TEST(ErrorPatternFileTest, WritesTheFile) {
+  TempDir dir;
+  const std::string path = (dir.path() / "cut.epf").string();
+  write_error_pattern_file(entries_with({0, 60, -1}), path);
+  EXPECT_EQ(read_file(path), "\x21\x6B\x20\x6B\x20\x6B\x21\x6B\x20\x6B");
+  // A new file gets 0666 less the file-creation mask.
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  struct stat info {};
+  ASSERT_EQ(::stat(path.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0666 & ~mask);
+}
+
+TEST(ErrorPatternFileTest, TruncatesAnExistingFile) {
+  TempDir dir;
+  const std::string path = dir.write("cut.epf", std::string(100, 'x'));
+  write_error_pattern_file(entries_with({0, 20}), path);
+  EXPECT_EQ(read_file(path), "\x21\x6B\x21\x6B");
+}
+
+TEST(ErrorPatternFileTest, CommittedDecoderTrace) {
+  const auto entries = read_jbm_trace(SONIVEX_FIXTURES_DIR "/traces/cut_jbm_trace.txt");
+  EXPECT_EQ(frames_of(error_pattern_bytes(entries)), "GGGGBGGGGBB");
+}
+
+using ErrorPatternFileDeathTest = ::testing::Test;
+
+// Failures found in the trace stop the run before the file is opened: an
+// existing file keeps its content.
+TEST(ErrorPatternFileDeathTest, TraceFailuresLeaveTheFileUntouched) {
+  struct Case {
+    std::vector<JbmTraceEntry> entries;
+    std::string stderr_text;
+  };
+  const Case cases[] = {
+      {entries_with({0, 30}), "assertion `left == right` failed\n  left: 10\n right: 0"},
+      {entries_with({0, 10}), "assertion failed: diff >= 0"},
+      {entries_with({-1, -1}),
+       "JBM trace has no entry with an RTP timestamp; cannot write error pattern file"},
+      {entries_with({0, 20LL * (1LL << 28)}),
+       "JBM trace spans too many frames for an error pattern file"},
+  };
+  TempDir dir;
+  const std::string path = dir.write("cut.epf", "previous content");
+  for (const Case& c : cases) {
+    EXPECT_EXIT(write_error_pattern_file(c.entries, path), ::testing::ExitedWithCode(101),
+                exact_stderr(c.stderr_text));
+    EXPECT_EQ(read_file(path), "previous content");
+  }
+}
+
+TEST(ErrorPatternFileDeathTest, UnwritableFile) {
+  TempDir dir;
+  const std::string missing_dir = (dir.path() / "no" / "cut.epf").string();
+  EXPECT_EXIT(write_error_pattern_file(entries_with({0, 20}), missing_dir),
+              ::testing::ExitedWithCode(101),
+              exact_stderr("failed to write error pattern file \"" + missing_dir +
+                           "\": No such file or directory"));
+  EXPECT_EXIT(write_error_pattern_file(entries_with({0, 20}), dir.path().string()),
+              ::testing::ExitedWithCode(101),
+              exact_stderr("failed to write error pattern file \"" + dir.path().string() +
+                           "\": Is a directory"));
+  // A full device fails the write itself.
+  if (::access("/dev/full", W_OK) == 0) {
+    EXPECT_EXIT(write_error_pattern_file(entries_with({0, 20}), "/dev/full"),
+                ::testing::ExitedWithCode(101),
+                exact_stderr("failed to write error pattern file \"/dev/full\": No space left on "
+                             "device"));
+  }
+}
+
+}  // namespace
+}  // namespace sonivex

@@ -1,0 +1,298 @@
+#include "src/tsm/trace_text.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+#include <system_error>
+
+namespace sonivex {
+namespace {
+
+// Reads the whole file; on failure returns false with errno set.
+bool read_whole_file(const std::string& path, std::string& contents) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat info {};
+  if (::fstat(fd, &info) == 0 && info.st_size > 0) {
+    contents.reserve(static_cast<size_t>(info.st_size));
+  }
+  char buffer[1 << 16];
+  while (true) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      const int saved = errno;
+      ::close(fd);
+      errno = saved;
+      return false;
+    }
+    if (n == 0) break;
+    contents.append(buffer, static_cast<size_t>(n));
+  }
+  ::close(fd);
+  return true;
+}
+
+// Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF, no
+// truncated sequences.
+bool is_valid_utf8(std::string_view text) {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+  const size_t size = text.size();
+  size_t i = 0;
+  while (i < size) {
+    const unsigned char lead = bytes[i];
+    if (lead < 0x80) {
+      ++i;
+      continue;
+    }
+    size_t length = 0;
+    uint32_t code_point = 0;
+    uint32_t smallest = 0;
+    if ((lead & 0xE0) == 0xC0) {
+      length = 2, code_point = lead & 0x1F, smallest = 0x80;
+    } else if ((lead & 0xF0) == 0xE0) {
+      length = 3, code_point = lead & 0x0F, smallest = 0x800;
+    } else if ((lead & 0xF8) == 0xF0) {
+      length = 4, code_point = lead & 0x07, smallest = 0x10000;
+    } else {
+      return false;
+    }
+    if (size - i < length) return false;
+    for (size_t k = 1; k < length; ++k) {
+      const unsigned char next = bytes[i + k];
+      if ((next & 0xC0) != 0x80) return false;
+      code_point = (code_point << 6) | (next & 0x3F);
+    }
+    if (code_point < smallest || code_point > 0x10FFFF) return false;
+    if (code_point >= 0xD800 && code_point <= 0xDFFF) return false;
+    i += length;
+  }
+  return true;
+}
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+bool equals_ignoring_case(std::string_view text, std::string_view lower_word) {
+  if (text.size() != lower_word.size()) return false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c != lower_word[i]) return false;
+  }
+  return true;
+}
+
+// The decimal grammar of a float cell after its sign. On success gives the
+// decimal magnitude of the value (the power of ten of its leading digit plus
+// one, roughly), which tells an overflow from an underflow when the value
+// lies outside the double range.
+std::optional<int64_t> scan_decimal(std::string_view body) {
+  size_t i = 0;
+  int64_t integer_significant = 0;  // integer digits after leading zeros
+  while (i < body.size() && is_digit(body[i])) {
+    if (integer_significant > 0 || body[i] != '0') ++integer_significant;
+    ++i;
+  }
+  const size_t integer_digits = i;
+  size_t fraction_digits = 0;
+  int64_t fraction_leading_zeros = 0;
+  bool fraction_nonzero_seen = false;
+  if (i < body.size() && body[i] == '.') {
+    ++i;
+    while (i < body.size() && is_digit(body[i])) {
+      if (body[i] != '0') fraction_nonzero_seen = true;
+      if (!fraction_nonzero_seen) ++fraction_leading_zeros;
+      ++fraction_digits;
+      ++i;
+    }
+  }
+  if (integer_digits == 0 && fraction_digits == 0) return std::nullopt;
+  int64_t exponent = 0;
+  if (i < body.size() && (body[i] == 'e' || body[i] == 'E')) {
+    ++i;
+    bool exponent_negative = false;
+    if (i < body.size() && (body[i] == '+' || body[i] == '-')) {
+      exponent_negative = body[i] == '-';
+      ++i;
+    }
+    const size_t exponent_start = i;
+    while (i < body.size() && is_digit(body[i])) {
+      // Saturates far beyond any double exponent.
+      if (exponent < 1000000000) exponent = exponent * 10 + (body[i] - '0');
+      ++i;
+    }
+    if (i == exponent_start) return std::nullopt;
+    if (exponent_negative) exponent = -exponent;
+  }
+  if (i != body.size()) return std::nullopt;
+  const int64_t leading = integer_significant > 0 ? integer_significant : -fraction_leading_zeros;
+  return leading + exponent;
+}
+
+const char* cell_error_name(CellError error) {
+  switch (error) {
+    case CellError::Empty: return "Empty";
+    case CellError::InvalidDigit: return "InvalidDigit";
+    case CellError::PosOverflow: return "PosOverflow";
+    case CellError::NegOverflow: return "NegOverflow";
+    case CellError::Invalid: return "Invalid";
+  }
+  return "Invalid";
+}
+
+void append_unicode_escape(std::string& out, uint32_t code_point) {
+  char hex[16];
+  const auto result = std::to_chars(hex, hex + sizeof hex, code_point, 16);
+  out += "\\u{";
+  out.append(hex, result.ptr);
+  out += '}';
+}
+
+}  // namespace
+
+std::string read_trace_file(const std::string& path, std::string_view file_kind) {
+  std::string contents;
+  const std::string failure = "failed to read " + std::string(file_kind) + ": ";
+  if (!read_whole_file(path, contents)) fatal(failure + std::strerror(errno));
+  if (!is_valid_utf8(contents)) fatal(failure + "stream did not contain valid UTF-8");
+  return contents;
+}
+
+TraceLineReader::TraceLineReader(std::string_view text)
+    : rest_(text),
+      separator_(text.find("\r\n") != std::string_view::npos ? "\r\n" : "\n"),
+      at_end_(text.empty()) {}
+
+std::optional<TraceLine> TraceLineReader::next_data_line() {
+  while (!at_end_) {
+    std::string_view line;
+    const size_t end = rest_.find(separator_);
+    if (end == std::string_view::npos) {
+      line = rest_;
+      at_end_ = true;
+    } else {
+      line = rest_.substr(0, end);
+      rest_.remove_prefix(end + separator_.size());
+      at_end_ = rest_.empty();
+    }
+    ++number_;
+    if (!line.empty() && line.front() != '#') return TraceLine{number_, line};
+  }
+  return std::nullopt;
+}
+
+void split_cells(std::string_view row, std::vector<std::string_view>& cells) {
+  cells.clear();
+  while (true) {
+    const size_t end = row.find(';');
+    cells.push_back(row.substr(0, end));
+    if (end == std::string_view::npos) return;
+    row.remove_prefix(end + 1);
+  }
+}
+
+std::variant<IntegerText, CellError> scan_integer_cell(std::string_view cell, bool allow_minus) {
+  if (cell.empty()) return CellError::Empty;
+  IntegerText text;
+  if (cell.front() == '+' || (allow_minus && cell.front() == '-')) {
+    text.negative = cell.front() == '-';
+    cell.remove_prefix(1);
+  }
+  if (cell.empty()) return CellError::InvalidDigit;
+  for (char c : cell) {
+    if (!is_digit(c)) return CellError::InvalidDigit;
+  }
+  for (char c : cell) {
+    const uint64_t digit = static_cast<uint64_t>(c - '0');
+    if (__builtin_mul_overflow(text.magnitude, uint64_t{10}, &text.magnitude) ||
+        __builtin_add_overflow(text.magnitude, digit, &text.magnitude)) {
+      text.magnitude_overflowed = true;
+      break;
+    }
+  }
+  return text;
+}
+
+std::variant<double, CellError> parse_float_cell(std::string_view cell) {
+  if (cell.empty()) return CellError::Empty;
+  bool negative = false;
+  std::string_view body = cell;
+  if (body.front() == '+' || body.front() == '-') {
+    negative = body.front() == '-';
+    body.remove_prefix(1);
+  }
+  if (equals_ignoring_case(body, "inf") || equals_ignoring_case(body, "infinity")) {
+    const double infinity = std::numeric_limits<double>::infinity();
+    return negative ? -infinity : infinity;
+  }
+  if (equals_ignoring_case(body, "nan")) return std::numeric_limits<double>::quiet_NaN();
+
+  const std::optional<int64_t> magnitude = scan_decimal(body);
+  if (!magnitude) return CellError::Invalid;
+  // from_chars takes a "-" but no "+".
+  const std::string_view number = negative ? cell : body;
+  double value = 0;
+  const auto result = std::from_chars(number.data(), number.data() + number.size(), value);
+  check(result.ptr == number.data() + number.size(),
+        "assertion failed: the whole floating point cell is read");
+  if (result.ec == std::errc::result_out_of_range) {
+    value = *magnitude > 0 ? std::numeric_limits<double>::infinity() : 0.0;
+    if (negative) value = -value;
+  }
+  return value;
+}
+
+std::string quote_cell(std::string_view cell) {
+  std::string out = "\"";
+  for (size_t i = 0; i < cell.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(cell[i]);
+    switch (c) {
+      case '"': out += "\\\""; continue;
+      case '\\': out += "\\\\"; continue;
+      case '\t': out += "\\t"; continue;
+      case '\r': out += "\\r"; continue;
+      case '\n': out += "\\n"; continue;
+      case '\0': out += "\\0"; continue;
+      default: break;
+    }
+    if (c < 0x20 || c == 0x7F) {
+      append_unicode_escape(out, c);
+    } else if (c == 0xC2 && i + 1 < cell.size() &&
+               static_cast<unsigned char>(cell[i + 1]) >= 0x80 &&
+               static_cast<unsigned char>(cell[i + 1]) <= 0x9F) {
+      // U+0080 to U+009F, the C1 control characters, as UTF-8 C2 80 to C2 9F.
+      append_unicode_escape(out, static_cast<unsigned char>(cell[i + 1]));
+      ++i;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  out += '"';
+  return out;
+}
+
+std::string integer_cell_error_text(std::string_view cell, CellError error) {
+  return "cannot parse integer cell " + quote_cell(cell) + ": " + cell_error_name(error);
+}
+
+std::string float_cell_error_text(std::string_view cell, CellError error) {
+  return "cannot parse floating point cell " + quote_cell(cell) + ": " + cell_error_name(error);
+}
+
+std::string TraceLocation::message_prefix() const {
+  return "Error in " + std::string(file_kind) + " at line " + std::to_string(line) + ": ";
+}
+
+double float_cell(std::string_view cell, const TraceLocation& location) {
+  auto parsed = parse_float_cell(cell);
+  if (const CellError* error = std::get_if<CellError>(&parsed)) {
+    fatal(location.message_prefix() + float_cell_error_text(cell, *error));
+  }
+  return std::get<double>(parsed);
+}
+
+}  // namespace sonivex

@@ -1,0 +1,42 @@
+#include "src/tsm/tsm_trace.h"
+
+#include <vector>
+
+#include "src/fatal.h"
+#include "src/tsm/trace_text.h"
+
+namespace sonivex {
+namespace {
+
+constexpr std::string_view kFileKind = "time scaling trace file";
+
+}  // namespace
+
+TsmMapping parse_tsm_trace(std::string_view text) {
+  TraceLineReader lines(text);
+  std::optional<TraceLine> line = lines.next_data_line();
+  check(line.has_value(), "time scaling trace file is not valid, contains too few entries");
+
+  std::vector<TsmFrame> frames;
+  std::vector<std::string_view> cells;
+  // Sums of 32-bit counts: 2^32 rows would be needed to overflow 64 bits.
+  uint64_t in_pos = 0;
+  uint64_t out_pos = 0;
+  for (; line; line = lines.next_data_line()) {
+    split_cells(line->text, cells);
+    check_eq(cells.size(), size_t{2});
+    const TraceLocation location{kFileKind, line->number};
+    const uint32_t consumed = integer_cell<uint32_t>(cells[0], location);
+    const uint32_t produced = integer_cell<uint32_t>(cells[1], location);
+    frames.push_back({in_pos, in_pos + consumed, out_pos, out_pos + produced});
+    in_pos += consumed;
+    out_pos += produced;
+  }
+  return TsmMapping(std::move(frames));
+}
+
+TsmMapping read_tsm_trace(const std::string& path) {
+  return parse_tsm_trace(read_trace_file(path, kFileKind));
+}
+
+}  // namespace sonivex
