@@ -370,6 +370,19 @@ TEST(WavFixtureTest, SamplesHaveTheirValues) {
   }
 }
 
+// The quick start's pair: same layout and length, different samples.
+TEST(WavExamplesTest, ExamplePairIsComparable) {
+  const WavData ref = WavData::read(SONIVEX_EXAMPLES_DIR "/ref.wav");
+  const WavData cut = WavData::read(SONIVEX_EXAMPLES_DIR "/cut.wav");
+  for (const WavData* w : {&ref, &cut}) {
+    EXPECT_EQ(w->sample_rate, 48000u);
+    EXPECT_EQ(w->channels, 2);
+    EXPECT_EQ(w->bits_per_sample, 16);
+    EXPECT_EQ(w->len(), 120000u);
+  }
+  EXPECT_NE(ref.samples, cut.samples);
+}
+
 TEST(WavChannelTest, TakesEveryNthSample) {
   const WavData w = WavData::read(kFixtures + "pcm16_3ch_extensible.wav");
   const std::vector<float> sine = w.channel(0);
