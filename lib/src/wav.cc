@@ -258,10 +258,11 @@ Format parse_fmt(WavFile& file, uint32_t chunk_len) {
 // The walk takes chunk lengths literally: an unknown chunk is skipped by
 // exactly its stated length (no RIFF pad byte after an odd length), a "fact"
 // chunk is taken as its 4-byte sample count and a fmt chunk as the 16, 18 or
-// 40 bytes of its layout, whatever its stated length. Files written by sox,
-// ffmpeg and the codec reference decoders have even chunks of standard sizes
-// and read the same either way; a file with an odd-length chunk followed by a
-// pad byte loses its alignment here and is refused rather than read wrongly.
+// 40 bytes of its layout, whatever its stated length. Files with even chunks
+// of standard sizes (what sox and ffmpeg write) read the same as under a walk
+// that consumes whole chunks and pad bytes; a file with an odd-length chunk
+// followed by its pad byte loses its alignment here, reads the pad byte as
+// the start of the next chunk header and in practice ends refused.
 uint32_t walk_to_data(WavFile& file, std::optional<Format>& format) {
   for (;;) {
     const std::array<uint8_t, 4> id = file.tag();

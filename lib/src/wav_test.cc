@@ -609,11 +609,13 @@ TEST(WavReadDeathTest, ReportsFilesThatCannotBeOpenedOrRead) {
               ::testing::Eq("cannot open wav file \"a\\0b.wav\": Invalid argument\n"));
 }
 
+#if !defined(__SANITIZE_ADDRESS__)
 void read_with_address_space_cap(const std::string& path, rlim_t bytes) {
   const rlimit cap = {bytes, bytes};
   setrlimit(RLIMIT_AS, &cap);
   WavData::read(path);
 }
+#endif
 
 // A data chunk that claims 4 GiB in a tiny file must not make the reader ask
 // for memory for 2^31 samples up front: with the address space capped at
