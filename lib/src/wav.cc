@@ -1,10 +1,372 @@
 #include "src/wav.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cerrno>
+#include <cstring>
+#include <optional>
+
 #include "src/fatal.h"
+#include "src/quote.h"
 
 namespace sonivex {
+namespace {
 
-WavData WavData::read(const std::string& path) { fatal("not implemented: " + path); }
+// The single-precision numbers nearest 1/32767 and 1/8388607: full scale
+// positive maps to exactly 1.0, the most negative code to slightly below -1.0.
+constexpr float kInt16Scale = 3.0518509447574615e-05f;
+constexpr float kInt24Scale = 1.1920930376163597e-07f;
+
+constexpr uint16_t kFormatPcm = 1;
+constexpr uint16_t kFormatIeeeFloat = 3;
+constexpr uint16_t kFormatExtensible = 0xFFFE;
+
+// KSDATAFORMAT_SUBTYPE_PCM as stored in the file; the IEEE-float sub-format
+// differs only in its first byte (3 instead of 1).
+constexpr std::array<uint8_t, 16> kSubFormatPcm = {0x01, 0x00, 0x00, 0x00, 0x00, 0x00,
+                                                   0x10, 0x00, 0x80, 0x00, 0x00, 0xAA,
+                                                   0x00, 0x38, 0x9B, 0x71};
+
+constexpr const char* kShortFile = "Failed to read enough bytes.";
+constexpr const char* kUnsupported = "unsupported wav format";
+constexpr const char* kTooWide = "sample too wide for its format";
+
+/// Buffered sequential reader of one file. Every failure is a fatal stop: an
+/// open or read error with the system's description, the end of the file
+/// before a requested byte with "Failed to read enough bytes.".
+class WavFile {
+ public:
+  explicit WavFile(const std::string& path) : path_(path) {
+    if (path.find('\0') != std::string::npos) {
+      errno = EINVAL;
+      fail("open");
+    }
+    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd_ < 0) fail("open");
+    struct stat st {};
+    if (::fstat(fd_, &st) == 0 && S_ISREG(st.st_mode)) size_ = static_cast<uint64_t>(st.st_size);
+  }
+  ~WavFile() { ::close(fd_); }
+  WavFile(const WavFile&) = delete;
+  WavFile& operator=(const WavFile&) = delete;
+
+  /// Fills dst[0, n) or stops.
+  void read_exact(uint8_t* dst, size_t n) {
+    if (read_some(dst, n) != n) fatal(kShortFile);
+  }
+
+  uint16_t u16() {
+    uint8_t b[2];
+    read_exact(b, 2);
+    return static_cast<uint16_t>(b[0] | (b[1] << 8));
+  }
+
+  uint32_t u32() {
+    uint8_t b[4];
+    read_exact(b, 4);
+    return static_cast<uint32_t>(b[0]) | (static_cast<uint32_t>(b[1]) << 8) |
+           (static_cast<uint32_t>(b[2]) << 16) | (static_cast<uint32_t>(b[3]) << 24);
+  }
+
+  std::array<uint8_t, 4> tag() {
+    std::array<uint8_t, 4> t;
+    read_exact(t.data(), t.size());
+    return t;
+  }
+
+  /// Moves n bytes ahead. Skipping past the end is not an error by itself:
+  /// the next read then finds the file ended.
+  void skip(uint64_t n) {
+    const uint64_t buffered = buffer_end_ - buffer_pos_;
+    if (n <= buffered) {
+      buffer_pos_ += static_cast<size_t>(n);
+      pos_ += n;
+      return;
+    }
+    n -= buffered;
+    pos_ += buffered;
+    buffer_pos_ = buffer_end_ = 0;
+    if (size_) {
+      pos_ += n;
+      if (::lseek(fd_, static_cast<off_t>(pos_), SEEK_SET) < 0) fail("read");
+      return;
+    }
+    while (n > 0) {  // not seekable (a pipe): read and drop
+      const size_t got = fill_buffer();
+      if (got == 0) return;
+      const size_t used = static_cast<size_t>(std::min<uint64_t>(n, got));
+      buffer_pos_ = used;
+      pos_ += used;
+      n -= used;
+    }
+  }
+
+  /// Bytes between the current position and the end of a regular file;
+  /// nothing for a file whose size is unknown.
+  std::optional<uint64_t> bytes_left() const {
+    if (!size_) return std::nullopt;
+    return *size_ > pos_ ? *size_ - pos_ : 0;
+  }
+
+ private:
+  static constexpr size_t kBufferBytes = 64 * 1024;
+
+  [[noreturn]] void fail(const char* what) const {
+    const int error = errno;
+    fatal(std::string("cannot ") + what + " wav file " + quote(path_) + ": " +
+          std::strerror(error));
+  }
+
+  // One read(2) call that retries on interruption; 0 at the end of the file.
+  size_t sys_read(uint8_t* dst, size_t n) {
+    for (;;) {
+      const ssize_t got = ::read(fd_, dst, n);
+      if (got >= 0) return static_cast<size_t>(got);
+      if (errno != EINTR) fail("read");
+    }
+  }
+
+  size_t fill_buffer() {
+    buffer_pos_ = 0;
+    buffer_end_ = sys_read(buffer_.data(), buffer_.size());
+    return buffer_end_;
+  }
+
+  // Reads up to n bytes; fewer only at the end of the file. Large requests go
+  // straight into dst.
+  size_t read_some(uint8_t* dst, size_t n) {
+    size_t got = std::min(n, buffer_end_ - buffer_pos_);
+    std::memcpy(dst, buffer_.data() + buffer_pos_, got);
+    buffer_pos_ += got;
+    while (got < n) {
+      if (n - got >= buffer_.size()) {
+        const size_t r = sys_read(dst + got, n - got);
+        if (r == 0) break;
+        got += r;
+        continue;
+      }
+      if (fill_buffer() == 0) break;
+      const size_t take = std::min(n - got, buffer_end_);
+      std::memcpy(dst + got, buffer_.data(), take);
+      buffer_pos_ = take;
+      got += take;
+    }
+    pos_ += got;
+    return got;
+  }
+
+  std::string path_;
+  int fd_ = -1;
+  std::optional<uint64_t> size_;  // regular files only
+  uint64_t pos_ = 0;
+  std::vector<uint8_t> buffer_ = std::vector<uint8_t>(kBufferBytes);
+  size_t buffer_pos_ = 0;
+  size_t buffer_end_ = 0;
+};
+
+struct Format {
+  SampleFormat sample_format = SampleFormat::kInt;
+  uint16_t channels = 0;
+  uint32_t sample_rate = 0;
+  uint16_t bits_per_sample = 0;   // valid bits for the extensible layout
+  uint16_t bytes_per_sample = 0;  // container size
+};
+
+bool is_tag(const std::array<uint8_t, 4>& tag, const char (&text)[5]) {
+  return std::memcmp(tag.data(), text, 4) == 0;
+}
+
+SampleFormat extensible_sub_format(WavFile& file) {
+  std::array<uint8_t, 16> guid;
+  file.read_exact(guid.data(), guid.size());
+  if (std::equal(guid.begin() + 1, guid.end(), kSubFormatPcm.begin() + 1)) {
+    if (guid[0] == 0x01) return SampleFormat::kInt;
+    if (guid[0] == 0x03) return SampleFormat::kFloat;
+  }
+  fatal(kUnsupported);
+}
+
+// The fmt chunk's body: WAVEFORMAT (16 bytes), WAVEFORMATEX (18) or
+// WAVEFORMATEXTENSIBLE (40). Consumes 16, 18 or 40 bytes.
+Format parse_fmt(WavFile& file, uint32_t chunk_len) {
+  if (chunk_len < 16) fatal("invalid fmt chunk size");
+  const uint16_t format_tag = file.u16();
+  const uint16_t channels = file.u16();
+  const uint32_t sample_rate = file.u32();
+  const uint32_t byte_rate = file.u32();
+  const uint16_t block_align = file.u16();
+  const uint16_t bits_per_sample = file.u16();
+
+  if (channels == 0) fatal("file contains zero channels");
+  const uint32_t container_bits = static_cast<uint32_t>(block_align / channels) * 8;
+  const uint64_t block_bytes_per_second = static_cast<uint64_t>(block_align) * sample_rate;
+  if (container_bits > UINT16_MAX || container_bits != bits_per_sample ||
+      block_bytes_per_second > UINT32_MAX || block_bytes_per_second != byte_rate) {
+    fatal("inconsistent fmt chunk");
+  }
+  if (bits_per_sample == 0) fatal("bits per sample is 0");
+
+  Format f;
+  f.channels = channels;
+  f.sample_rate = sample_rate;
+  f.bits_per_sample = bits_per_sample;
+  f.bytes_per_sample = static_cast<uint16_t>(bits_per_sample / 8);
+  switch (format_tag) {
+    case kFormatPcm:
+      if (chunk_len == 18 || chunk_len == 40) {
+        file.u16();  // extension size, whatever it says
+        if (bits_per_sample != 8 && bits_per_sample != 16 && bits_per_sample != 24) {
+          fatal("bits per sample is not 8 or 16");
+        }
+        if (chunk_len == 40) file.skip(22);
+      } else if (chunk_len != 16) {
+        fatal("unexpected fmt chunk size");
+      }
+      f.sample_format = SampleFormat::kInt;
+      return f;
+    case kFormatIeeeFloat:
+      if (chunk_len == 18) {
+        if (file.u16() != 0) fatal("unexpected WAVEFORMATEX size");
+      } else if (chunk_len != 16) {
+        fatal("unexpected fmt chunk size");
+      }
+      if (bits_per_sample != 32) fatal("bits per sample is not 32");
+      f.sample_format = SampleFormat::kFloat;
+      f.bytes_per_sample = 4;
+      return f;
+    case kFormatExtensible: {
+      if (chunk_len < 40) fatal("unexpected fmt chunk size");
+      if (file.u16() != 22) fatal("unexpected WAVEFORMATEXTENSIBLE size");
+      const uint16_t valid_bits = file.u16();
+      file.u32();  // channel mask
+      f.sample_format = extensible_sub_format(file);
+      f.bits_per_sample = valid_bits;
+      return f;
+    }
+    default:
+      fatal(kUnsupported);
+  }
+}
+
+// Walks the chunks up to the data chunk and returns its stated length.
+//
+// The walk takes chunk lengths literally: an unknown chunk is skipped by
+// exactly its stated length (no RIFF pad byte after an odd length), a "fact"
+// chunk is taken as its 4-byte sample count and a fmt chunk as the 16, 18 or
+// 40 bytes of its layout, whatever its stated length. Files with even chunks
+// of standard sizes (what sox and ffmpeg write) read the same as under a walk
+// that consumes whole chunks and pad bytes; a file with an odd-length chunk
+// followed by its pad byte loses its alignment here, reads the pad byte as
+// the start of the next chunk header and in practice ends refused.
+uint32_t walk_to_data(WavFile& file, std::optional<Format>& format) {
+  for (;;) {
+    const std::array<uint8_t, 4> id = file.tag();
+    const uint32_t len = file.u32();
+    if (is_tag(id, "fmt ")) {
+      format = parse_fmt(file, len);
+    } else if (is_tag(id, "fact")) {
+      file.skip(4);
+    } else if (is_tag(id, "data")) {
+      return len;
+    } else {
+      file.skip(len);
+    }
+  }
+}
+
+// Reads `count` samples of kBytes bytes each, converting each with
+// `convert` and appending them to `out`, one large block at a time. Memory
+// grows with what the file really holds, not with what its data chunk claims.
+template <size_t kBytes, typename Convert>
+void read_samples(WavFile& file, uint64_t count, Convert convert, std::vector<float>& out) {
+  const std::optional<uint64_t> left = file.bytes_left();
+  if (left) out.reserve(static_cast<size_t>(std::min(count, *left / kBytes)));
+
+  constexpr size_t kBlockSamples = 64 * 1024;
+  std::vector<uint8_t> bytes(kBlockSamples * kBytes);
+  std::vector<float> block(kBlockSamples);
+  for (uint64_t done = 0; done < count;) {
+    const size_t n = static_cast<size_t>(std::min<uint64_t>(kBlockSamples, count - done));
+    file.read_exact(bytes.data(), n * kBytes);
+    const uint8_t* src = bytes.data();
+    for (size_t k = 0; k < n; ++k) block[k] = convert(src + k * kBytes);
+    out.insert(out.end(), block.begin(), block.begin() + static_cast<ptrdiff_t>(n));
+    done += n;
+  }
+}
+
+inline float convert_int16(const uint8_t* b) {
+  const auto s = static_cast<int16_t>(static_cast<uint16_t>(b[0] | (b[1] << 8)));
+  return static_cast<float>(s) * kInt16Scale;
+}
+
+inline float convert_int24(const uint8_t* b) {
+  const uint32_t u = static_cast<uint32_t>(b[0]) | (static_cast<uint32_t>(b[1]) << 8) |
+                     (static_cast<uint32_t>(b[2]) << 16);
+  const int32_t s = static_cast<int32_t>(u << 8) >> 8;  // sign-extend 24 bits
+  return static_cast<float>(s) * kInt24Scale;
+}
+
+inline float convert_float32(const uint8_t* b) {
+  const uint32_t u = static_cast<uint32_t>(b[0]) | (static_cast<uint32_t>(b[1]) << 8) |
+                     (static_cast<uint32_t>(b[2]) << 16) | (static_cast<uint32_t>(b[3]) << 24);
+  return std::bit_cast<float>(u);
+}
+
+// The sample layouts the reader converts. A layout is only judged when there
+// is a sample to read: an empty data chunk reads as empty whatever it holds.
+void check_layout(bool has_samples, uint16_t bytes_per_sample, uint16_t too_wide_above,
+                  bool supported) {
+  if (!has_samples) return;
+  if (bytes_per_sample > too_wide_above) fatal(kTooWide);
+  if (!supported) fatal(kUnsupported);
+}
+
+}  // namespace
+
+WavData WavData::read(const std::string& path) {
+  WavFile file(path);
+  if (!is_tag(file.tag(), "RIFF")) fatal("no RIFF tag found");
+  file.u32();  // RIFF size: the chunks say how long they are
+  if (!is_tag(file.tag(), "WAVE")) fatal("no WAVE tag found");
+
+  std::optional<Format> format;
+  const uint32_t data_len = walk_to_data(file, format);
+  if (!format) fatal("missing fmt chunk");
+  const Format& f = *format;
+  const uint64_t count = data_len / f.bytes_per_sample;
+  if (count * f.bytes_per_sample != data_len) {
+    fatal("data chunk length is not a multiple of sample size");
+  }
+  if (count % f.channels != 0) fatal("invalid data chunk length");
+
+  WavData wav;
+  wav.sample_rate = f.sample_rate;
+  wav.channels = f.channels;
+  wav.bits_per_sample = f.bits_per_sample;
+  wav.sample_format = f.sample_format;
+
+  const bool has_samples = count > 0;
+  const uint16_t bytes = f.bytes_per_sample;
+  if (f.sample_format == SampleFormat::kFloat) {
+    check_layout(has_samples, bytes, 4, bytes == 4 && f.bits_per_sample == 32);
+    read_samples<4>(file, count, [](const uint8_t* b) { return convert_float32(b); }, wav.samples);
+  } else if (f.bits_per_sample == 16) {
+    check_layout(has_samples, bytes, 2, bytes == 2);
+    read_samples<2>(file, count, [](const uint8_t* b) { return convert_int16(b); }, wav.samples);
+  } else if (f.bits_per_sample == 24) {
+    check_layout(has_samples, bytes, 4, bytes == 3);
+    read_samples<3>(file, count, [](const uint8_t* b) { return convert_int24(b); }, wav.samples);
+  } else {
+    fatal("wav file has unsupported format: " + quote(path));
+  }
+  return wav;
+}
 
 std::vector<float> WavData::channel(uint16_t i) const {
   check(i < channels, "assertion failed: i < channels");

@@ -20,7 +20,13 @@ struct WavData {
   uint16_t bits_per_sample = 0;  // the valid bits for the extensible layout
   SampleFormat sample_format = SampleFormat::kInt;
 
-  /// Reads `path`; any failure is a fatal stop with the fault's text.
+  /// Reads `path` whole: 16- and 24-bit integer PCM (scaled by the single-
+  /// precision numbers nearest 1/32767 and 1/8388607) and 32-bit IEEE float
+  /// (kept as stored), in plain, WAVEFORMATEX or WAVEFORMATEXTENSIBLE
+  /// layouts. Any failure is a fatal stop with the fault's text, e.g.
+  /// "no RIFF tag found", "Failed to read enough bytes.",
+  /// "unsupported wav format", "sample too wide for its format",
+  /// `cannot open wav file "<name>": <system's description>`.
   static WavData read(const std::string& path);
 
   /// The samples of channel i (i, i + n, i + 2n, ...); i must be below the
