@@ -10,7 +10,7 @@ namespace {
 constexpr std::string_view kJbmTraceHelp =
     "JBM trace file as written by EVS/IVAS decoder in VoIP mode (csv)";
 
-constexpr std::array<ArgumentSpec, 13> kArguments = {{
+constexpr std::array<ArgumentInfo, 13> kArguments = {{
     {ArgumentId::kFrameSizeMs, 'f', "frame-size-ms", "FRAME_SIZE_MS", "", "20"},
     {ArgumentId::kRefJbmTrace, '\0', "ref-jbm-trace", "REF_JBM_TRACE", kJbmTraceHelp, ""},
     {ArgumentId::kCutJbmTrace, '\0', "cut-jbm-trace", "CUT_JBM_TRACE", kJbmTraceHelp, ""},
@@ -42,34 +42,34 @@ constexpr ArgumentId kPerSegmentConflicts[] = {ArgumentId::kPrintCtestMeasuremen
 
 }  // namespace
 
-std::span<const ArgumentSpec> argument_specs() { return kArguments; }
+std::span<const ArgumentInfo> all_arguments() { return kArguments; }
 
-const ArgumentSpec& argument_spec(ArgumentId id) {
-  for (const ArgumentSpec& spec : kArguments) {
-    if (spec.id == id) return spec;
+const ArgumentInfo& argument_info(ArgumentId id) {
+  for (const ArgumentInfo& info : kArguments) {
+    if (info.id == id) return info;
   }
-  fatal("assertion failed: every argument id has a spec");
+  fatal("assertion failed: every argument id has a info");
 }
 
-const ArgumentSpec* find_long_argument(std::string_view long_name) {
-  for (const ArgumentSpec& spec : kArguments) {
-    if (spec.long_name == long_name) return &spec;
+const ArgumentInfo* find_long_argument(std::string_view long_name) {
+  for (const ArgumentInfo& info : kArguments) {
+    if (info.long_name == long_name) return &info;
   }
   return nullptr;
 }
 
-const ArgumentSpec* find_short_argument(char short_name) {
+const ArgumentInfo* find_short_argument(char short_name) {
   if (short_name == '\0') return nullptr;
-  for (const ArgumentSpec& spec : kArguments) {
-    if (spec.short_name == short_name) return &spec;
+  for (const ArgumentInfo& info : kArguments) {
+    if (info.short_name == short_name) return &info;
   }
   return nullptr;
 }
 
-std::string display_name(const ArgumentSpec& spec) {
+std::string display_name(const ArgumentInfo& info) {
   std::string name = "--";
-  name.append(spec.long_name);
-  if (spec.takes_value()) name.append(" ").append(positional_display_name(spec.value_name));
+  name.append(info.long_name);
+  if (info.takes_value()) name.append(" ").append(positional_display_name(info.value_name));
   return name;
 }
 
@@ -95,11 +95,11 @@ std::span<const ArgumentId> conflicting_arguments(ArgumentId id) {
   }
 }
 
-const ArgumentSpec* required_companion(ArgumentId id) {
+const ArgumentInfo* required_companion(ArgumentId id) {
   // The reference trace and the error pattern file only make sense together
   // with the cut side's JBM trace.
   if (id == ArgumentId::kRefJbmTrace || id == ArgumentId::kCutJbmTraceEpf) {
-    return &argument_spec(ArgumentId::kCutJbmTrace);
+    return &argument_info(ArgumentId::kCutJbmTrace);
   }
   return nullptr;
 }

@@ -25,7 +25,7 @@ enum class ArgumentId {
   kVersion,
 };
 
-struct ArgumentSpec {
+struct ArgumentInfo {
   ArgumentId id;
   char short_name;             // '\0': long form only
   std::string_view long_name;  // without the leading "--"
@@ -40,18 +40,18 @@ inline constexpr std::string_view kRefWavValueName = "REF_WAV_FILENAME";
 inline constexpr std::string_view kCutWavValueName = "CUT_WAV_FILENAME";
 
 /// Every option and flag, in the order of the help screen.
-std::span<const ArgumentSpec> argument_specs();
+std::span<const ArgumentInfo> all_arguments();
 
-const ArgumentSpec& argument_spec(ArgumentId id);
+const ArgumentInfo& argument_info(ArgumentId id);
 
 /// nullptr when no argument has this long name.
-const ArgumentSpec* find_long_argument(std::string_view long_name);
+const ArgumentInfo* find_long_argument(std::string_view long_name);
 
 /// nullptr when no argument has this short name.
-const ArgumentSpec* find_short_argument(char short_name);
+const ArgumentInfo* find_short_argument(char short_name);
 
 /// The argument as usage errors name it: "--mld-max <MLD_MAX>", "--no-fail".
-std::string display_name(const ArgumentSpec& spec);
+std::string display_name(const ArgumentInfo& info);
 
 /// "<REF_WAV_FILENAME>".
 std::string positional_display_name(std::string_view value_name);
@@ -60,7 +60,7 @@ std::string positional_display_name(std::string_view value_name);
 std::span<const ArgumentId> conflicting_arguments(ArgumentId id);
 
 /// The argument that has to be given whenever `id` is, if any.
-const ArgumentSpec* required_companion(ArgumentId id);
+const ArgumentInfo* required_companion(ArgumentId id);
 
 }  // namespace sonivex
 

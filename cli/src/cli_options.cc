@@ -1,5 +1,6 @@
 #include "src/cli_options.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string_view>
 #include <vector>
@@ -25,6 +26,11 @@ bool is_numeric(ArgumentId id) {
 }
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+template <typename Range, typename T>
+bool contains(const Range& range, const T& value) {
+  return std::ranges::find(range, value) != std::ranges::end(range);
+}
 
 // "-0.5", "-.5", "-inf": a negative number, not an option.
 bool looks_like_negative_number(std::string_view arg) {
@@ -72,23 +78,23 @@ UsageMessage unexpected_argument(std::string_view arg) {
           "' which wasn't expected, or isn't valid in this context"};
 }
 
-UsageMessage provided_more_than_once(const ArgumentSpec& spec) {
-  return {"The argument '" + display_name(spec) +
+UsageMessage provided_more_than_once(const ArgumentInfo& info) {
+  return {"The argument '" + display_name(info) +
           "' was provided more than once, but cannot be used multiple times"};
 }
 
-UsageMessage value_missing(const ArgumentSpec& spec) {
-  return {"The argument '" + display_name(spec) + "' requires a value but none was supplied"};
+UsageMessage value_missing(const ArgumentInfo& info) {
+  return {"The argument '" + display_name(info) + "' requires a value but none was supplied"};
 }
 
-UsageMessage value_unexpected(const ArgumentSpec& spec, std::string_view value) {
-  return {"The value '" + std::string(value) + "' was provided to '" + display_name(spec) +
+UsageMessage value_unexpected(const ArgumentInfo& info, std::string_view value) {
+  return {"The value '" + std::string(value) + "' was provided to '" + display_name(info) +
           "' but it wasn't expecting any more values"};
 }
 
-UsageMessage value_invalid(const ArgumentSpec& spec, std::string_view value,
+UsageMessage value_invalid(const ArgumentInfo& info, std::string_view value,
                            const std::string& reason) {
-  return {"Invalid value " + quoted(value) + " for '" + display_name(spec) + "': " + reason};
+  return {"Invalid value " + quoted(value) + " for '" + display_name(info) + "': " + reason};
 }
 
 // Reads the arguments left to right into `CliOptions`.
@@ -131,60 +137,55 @@ class ArgumentScanner {
   std::optional<ScanStop> take_long(std::string_view arg) {
     const std::string_view body = arg.substr(2);
     const size_t equals = body.find('=');
-    const ArgumentSpec* spec = find_long_argument(body.substr(0, equals));
-    if (spec == nullptr) return unexpected_argument(arg);
+    const ArgumentInfo* info = find_long_argument(body.substr(0, equals));
+    if (info == nullptr) return unexpected_argument(arg);
     std::optional<std::string_view> joined;
     if (equals != std::string_view::npos) joined = body.substr(equals + 1);
-    return take_argument(*spec, joined);
+    return take_argument(*info, joined);
   }
 
   // "-s", "-sV" (bundled flags), "-f20", "-f=20", "-f 20".
   std::optional<ScanStop> take_short_cluster(std::string_view arg) {
     for (size_t pos = 1; pos < arg.size(); ++pos) {
-      const ArgumentSpec* spec = find_short_argument(arg[pos]);
-      if (spec == nullptr) {
+      const ArgumentInfo* info = find_short_argument(arg[pos]);
+      if (info == nullptr) {
         std::string name = "-";
         name += arg.substr(pos, utf8_length(arg[pos]));
         return unexpected_argument(name);
       }
-      if (spec->takes_value() && pos + 1 < arg.size()) {
+      if (info->takes_value() && pos + 1 < arg.size()) {
         std::string_view joined = arg.substr(pos + 1);
         if (joined.starts_with("=")) joined.remove_prefix(1);
-        return take_argument(*spec, joined);
+        return take_argument(*info, joined);
       }
-      if (std::optional<ScanStop> stop = take_argument(*spec, std::nullopt)) return stop;
+      if (std::optional<ScanStop> stop = take_argument(*info, std::nullopt)) return stop;
     }
     return std::nullopt;
   }
 
-  std::optional<ScanStop> take_argument(const ArgumentSpec& spec,
+  std::optional<ScanStop> take_argument(const ArgumentInfo& info,
                                         std::optional<std::string_view> joined) {
-    if (!spec.takes_value() && joined) return value_unexpected(spec, *joined);
-    if (spec.id == ArgumentId::kHelp) return HelpRequest{help_text()};
-    if (spec.id == ArgumentId::kVersion) return VersionRequest{version_text()};
-    if (is_given(spec.id)) return provided_more_than_once(spec);
-    given_.push_back(spec.id);
-    if (!spec.takes_value()) {
-      set_flag(spec.id);
+    if (!info.takes_value() && joined) return value_unexpected(info, *joined);
+    if (info.id == ArgumentId::kHelp) return HelpRequest{help_text()};
+    if (info.id == ArgumentId::kVersion) return VersionRequest{version_text()};
+    if (is_given(info.id)) return provided_more_than_once(info);
+    given_.push_back(info.id);
+    if (!info.takes_value()) {
+      set_flag(info.id);
       return std::nullopt;
     }
-    if (joined) return set_value(spec, *joined);
-    if (next_ == args_.size()) return value_missing(spec);
+    if (joined) return set_value(info, *joined);
+    if (next_ == args_.size()) return value_missing(info);
     const std::string_view value = args_[next_];
     const bool is_option = value.starts_with("-") && value != "-";
-    if (is_option && !(is_numeric(spec.id) && looks_like_negative_number(value))) {
-      return value_missing(spec);
+    if (is_option && !(is_numeric(info.id) && looks_like_negative_number(value))) {
+      return value_missing(info);
     }
     ++next_;
-    return set_value(spec, value);
+    return set_value(info, value);
   }
 
-  bool is_given(ArgumentId id) const {
-    for (ArgumentId given : given_) {
-      if (given == id) return true;
-    }
-    return false;
-  }
+  bool is_given(ArgumentId id) const { return contains(given_, id); }
 
   void set_flag(ArgumentId id) {
     switch (id) {
@@ -196,14 +197,14 @@ class ArgumentScanner {
     }
   }
 
-  std::optional<ScanStop> set_value(const ArgumentSpec& spec, std::string_view value) {
-    switch (spec.id) {
+  std::optional<ScanStop> set_value(const ArgumentInfo& info, std::string_view value) {
+    switch (info.id) {
       case ArgumentId::kFrameSizeMs:
-        return set_number(spec, value, parse_u32(value), options_.frame_size_ms);
+        return set_number(info, value, parse_u32(value), options_.frame_size_ms);
       case ArgumentId::kMldMax:
-        return set_number(spec, value, parse_f32(value), options_.mld_max.emplace());
+        return set_number(info, value, parse_f32(value), options_.mld_max.emplace());
       case ArgumentId::kPeaqPlaybackLevel:
-        return set_number(spec, value, parse_f64(value), options_.peaq_playback_level);
+        return set_number(info, value, parse_f64(value), options_.peaq_playback_level);
       case ArgumentId::kRefJbmTrace: options_.ref_jbm_trace = value; break;
       case ArgumentId::kCutJbmTrace: options_.cut_jbm_trace = value; break;
       case ArgumentId::kCutJbmTraceEpf: options_.cut_jbm_trace_epf = value; break;
@@ -214,9 +215,9 @@ class ArgumentScanner {
   }
 
   template <typename T>
-  static std::optional<ScanStop> set_number(const ArgumentSpec& spec, std::string_view value,
+  static std::optional<ScanStop> set_number(const ArgumentInfo& info, std::string_view value,
                                             const Result<T>& parsed, T& field) {
-    if (!parsed.ok()) return value_invalid(spec, value, parsed.error().message);
+    if (!parsed.ok()) return value_invalid(info, value, parsed.error().message);
     field = parsed.value();
     return std::nullopt;
   }
@@ -234,14 +235,12 @@ std::optional<UsageMessage> find_conflict(const std::vector<ArgumentId>& given) 
   for (ArgumentId id : given) {
     std::vector<ArgumentId> opponents;
     for (ArgumentId other : given) {
-      for (ArgumentId conflicting : conflicting_arguments(id)) {
-        if (other == conflicting) opponents.push_back(other);
-      }
+      if (contains(conflicting_arguments(id), other)) opponents.push_back(other);
     }
     if (opponents.empty()) continue;
-    std::string text = "The argument '" + display_name(argument_spec(id)) + "' cannot be used with ";
+    std::string text = "The argument '" + display_name(argument_info(id)) + "' cannot be used with ";
     if (opponents.size() == 1) {
-      text.append("'").append(display_name(argument_spec(opponents.front()))).append("'");
+      text.append("'").append(display_name(argument_info(opponents.front()))).append("'");
     } else {
       text += "one or more of the other specified arguments";
     }
@@ -259,14 +258,10 @@ std::optional<UsageMessage> find_missing(const std::vector<ArgumentId>& given,
     missing.push_back(positional_display_name(positional_names[i]));
   }
   for (ArgumentId id : given) {
-    const ArgumentSpec* companion = required_companion(id);
-    if (companion == nullptr) continue;
-    bool companion_given = false;
-    for (ArgumentId other : given) companion_given = companion_given || other == companion->id;
+    const ArgumentInfo* companion = required_companion(id);
+    if (companion == nullptr || contains(given, companion->id)) continue;
     const std::string name = display_name(*companion);
-    bool listed = false;
-    for (const std::string& entry : missing) listed = listed || entry == name;
-    if (!companion_given && !listed) missing.push_back(name);
+    if (!contains(missing, name)) missing.push_back(name);
   }
   if (missing.empty()) return std::nullopt;
   std::string text = "The following required arguments were not provided:";

@@ -32,16 +32,16 @@ std::string usage_line() {
          positional_display_name(kCutWavValueName);
 }
 
-HelpEntry help_entry(const ArgumentSpec& spec) {
+HelpEntry help_entry(const ArgumentInfo& info) {
   // Options without a short form are aligned with the long forms of those
   // that have one ("-f, --frame-size-ms").
-  std::string usage = spec.short_name != '\0' ? std::string{'-', spec.short_name} + ", " : "    ";
-  usage.append("--").append(spec.long_name);
-  if (spec.takes_value()) usage.append(" ").append(positional_display_name(spec.value_name));
-  std::string help(spec.help);
-  if (!spec.default_value.empty()) {
+  std::string usage = info.short_name != '\0' ? std::string{'-', info.short_name} + ", " : "    ";
+  usage.append("--").append(info.long_name);
+  if (info.takes_value()) usage.append(" ").append(positional_display_name(info.value_name));
+  std::string help(info.help);
+  if (!info.default_value.empty()) {
     if (!help.empty()) help += " ";
-    help += "[default: " + std::string(spec.default_value) + "]";
+    help += "[default: " + std::string(info.default_value) + "]";
   }
   return {usage, help};
 }
@@ -81,8 +81,8 @@ std::string help_text() {
                                  {positional_display_name(kCutWavValueName), ""}};
   std::vector<HelpEntry> flags;
   std::vector<HelpEntry> options;
-  for (const ArgumentSpec& spec : argument_specs()) {
-    (spec.takes_value() ? options : flags).push_back(help_entry(spec));
+  for (const ArgumentInfo& info : all_arguments()) {
+    (info.takes_value() ? options : flags).push_back(help_entry(info));
   }
   return version_text() + std::string(kAbout) + "\n\nUSAGE:\n" + usage_line() + "\n" +
          help_section("ARGS", args) + help_section("FLAGS", flags) +
