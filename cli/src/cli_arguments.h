@@ -27,9 +27,9 @@ enum class ArgumentId {
 
 struct ArgumentInfo {
   ArgumentId id;
-  char short_name;             // '\0': long form only
-  std::string_view long_name;  // without the leading "--"
-  std::string_view value_name;  // empty for a flag, which takes no value
+  char short_name;                 // '\0': long form only
+  std::string_view long_name;      // without the leading "--"
+  std::string_view value_name;     // empty for a flag, which takes no value
   std::string_view help;
   std::string_view default_value;  // empty: no default shown
 
