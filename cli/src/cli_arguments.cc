@@ -1,0 +1,107 @@
+#include "src/cli_arguments.h"
+
+#include <array>
+
+#include "src/fatal.h"
+
+namespace sonivex {
+namespace {
+
+constexpr std::string_view kJbmTraceHelp =
+    "JBM trace file as written by EVS/IVAS decoder in VoIP mode (csv)";
+
+constexpr std::array<ArgumentInfo, 13> kArguments = {{
+    {ArgumentId::kFrameSizeMs, 'f', "frame-size-ms", "FRAME_SIZE_MS", "", "20"},
+    {ArgumentId::kRefJbmTrace, '\0', "ref-jbm-trace", "REF_JBM_TRACE", kJbmTraceHelp, ""},
+    {ArgumentId::kCutJbmTrace, '\0', "cut-jbm-trace", "CUT_JBM_TRACE", kJbmTraceHelp, ""},
+    {ArgumentId::kCutJbmTraceEpf, '\0', "cut-jbm-trace-epf", "CUT_JBM_TRACE_EPF",
+     "write error pattern file with similar PLC as cut-jbm-trace", ""},
+    {ArgumentId::kTsmTrace, '\0', "tsm-trace", "TSM_TRACE",
+     "time scale modification trace file as written by pcmdsp apa (csv)", ""},
+    {ArgumentId::kMldMax, '\0', "mld-max", "MLD_MAX",
+     "ignore differences and exit 0 if MLD is below this threshold", ""},
+    {ArgumentId::kNoFail, '\0', "no-fail", "", "ignore differences and exit 0", ""},
+    {ArgumentId::kPrintCtestMeasurement, '\0', "print-ctest-measurement", "",
+     "print easy to parse MLD value", ""},
+    {ArgumentId::kIgnoreScaled, '\0', "ignore-scaled", "",
+     "ignore regions containing time-scale modification", ""},
+    {ArgumentId::kPeaqPlaybackLevel, '\0', "mld-playback-level", "PEAQ_PLAYBACK_LEVEL",
+     "playback level for the psychoacoustic model used in MLD calculations", "92"},
+    {ArgumentId::kPrintPerSegmentMld, 's', "per-segment", "", "print per-segment MLD values", ""},
+    {ArgumentId::kHelp, 'h', "help", "", "Print help information", ""},
+    {ArgumentId::kVersion, 'V', "version", "", "Print version information", ""},
+}};
+
+// A TSM trace and JBM traces describe the same time scaling of the cut side
+// in two ways; only one of them can be used.
+constexpr ArgumentId kTsmTraceConflicts[] = {ArgumentId::kRefJbmTrace, ArgumentId::kCutJbmTrace};
+constexpr ArgumentId kJbmTraceConflicts[] = {ArgumentId::kTsmTrace};
+// A measurement line would break the machine-read per-segment table.
+constexpr ArgumentId kCtestConflicts[] = {ArgumentId::kPrintPerSegmentMld};
+constexpr ArgumentId kPerSegmentConflicts[] = {ArgumentId::kPrintCtestMeasurement};
+
+}  // namespace
+
+std::span<const ArgumentInfo> all_arguments() { return kArguments; }
+
+const ArgumentInfo& argument_info(ArgumentId id) {
+  for (const ArgumentInfo& info : kArguments) {
+    if (info.id == id) return info;
+  }
+  fatal("assertion failed: every argument id has a info");
+}
+
+const ArgumentInfo* find_long_argument(std::string_view long_name) {
+  for (const ArgumentInfo& info : kArguments) {
+    if (info.long_name == long_name) return &info;
+  }
+  return nullptr;
+}
+
+const ArgumentInfo* find_short_argument(char short_name) {
+  if (short_name == '\0') return nullptr;
+  for (const ArgumentInfo& info : kArguments) {
+    if (info.short_name == short_name) return &info;
+  }
+  return nullptr;
+}
+
+std::string display_name(const ArgumentInfo& info) {
+  std::string name = "--";
+  name.append(info.long_name);
+  if (info.takes_value()) name.append(" ").append(positional_display_name(info.value_name));
+  return name;
+}
+
+std::string positional_display_name(std::string_view value_name) {
+  std::string name = "<";
+  name.append(value_name).append(">");
+  return name;
+}
+
+std::span<const ArgumentId> conflicting_arguments(ArgumentId id) {
+  switch (id) {
+    case ArgumentId::kTsmTrace:
+      return kTsmTraceConflicts;
+    case ArgumentId::kRefJbmTrace:
+    case ArgumentId::kCutJbmTrace:
+      return kJbmTraceConflicts;
+    case ArgumentId::kPrintCtestMeasurement:
+      return kCtestConflicts;
+    case ArgumentId::kPrintPerSegmentMld:
+      return kPerSegmentConflicts;
+    default:
+      return {};
+  }
+}
+
+const ArgumentInfo* required_companion(ArgumentId id) {
+  // The reference trace and the error pattern file only make sense together
+  // with the cut side's JBM trace.
+  if (id == ArgumentId::kRefJbmTrace || id == ArgumentId::kCutJbmTraceEpf) {
+    return &argument_info(ArgumentId::kCutJbmTrace);
+  }
+  return nullptr;
+}
+
+}  // namespace sonivex
