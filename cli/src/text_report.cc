@@ -2,7 +2,7 @@
 
 #include "src/fatal.h"
 #include "src/fixed_notation.h"
-#include "src/utils.h"
+#include "src/text_utils.h"
 
 namespace sonivex {
 

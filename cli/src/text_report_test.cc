@@ -2,16 +2,34 @@
 
 #include <gtest/gtest.h>
 
-#include "src/utils.h"
+#include "src/text_utils.h"
 
 namespace sonivex {
 namespace {
+
+ChannelReport bit_exact_channel() {
+  ChannelReport ch;
+  ch.is_bit_exact = true;
+  return ch;
+}
+
+MldResult mld_result(float max, float avg, float louder, float quieter, SampleRange ref,
+                     SampleRange cut) {
+  MldResult m;
+  m.max = max;
+  m.avg = avg;
+  m.louder_pct = louder;
+  m.quieter_pct = quieter;
+  m.max_range_ref = ref;
+  m.max_range_cut = cut;
+  return m;
+}
 
 Report plain_report(uint64_t ref_len, uint64_t cut_len) {
   Report r;
   r.lengths = PlainLengths{ref_len, cut_len};
   r.config.frame_size = 960;
-  r.channels.push_back(ChannelReport{.is_bit_exact = true});
+  r.channels.push_back(bit_exact_channel());
   return r;
 }
 
@@ -73,9 +91,9 @@ TEST(TextReportTest, ChannelBlockWithEveryLine) {
   ch.non_be_frames = NonBeFrames{12, 300};
   ch.first_diff = 1000;
   ch.clippings_cut = 3;
-  ch.wrt_ref = WrtRef{.clippings_additional = 3};
-  ch.mld = MldResult{.max = 1.5f, .avg = 0.2f, .louder_pct = 3.0f, .quieter_pct = 1.0f,
-                     .max_range_ref = {960, 1056}, .max_range_cut = {960, 1056}};
+  ch.wrt_ref = WrtRef{};
+  ch.wrt_ref->clippings_additional = 3;
+  ch.mld = mld_result(1.5f, 0.2f, 3.0f, 1.0f, {960, 1056}, {960, 1056});
   r.channels = {ch};
   EXPECT_EQ(render_text_report(r, "a.wav", "dir/b c.wav"),
             std::string(kHeader) +
@@ -96,8 +114,8 @@ TEST(TextReportTest, MappedChannelBlock) {
   ch.cut_zero_only = true;
   ch.first_diff = 48000;
   ch.wrap_arounds_ref = 2;
-  ch.mld = MldResult{.max = 0.25f, .max_range_ref = {0, 96}, .max_range_cut = {96, 288}};
-  r.channels = {ChannelReport{.is_bit_exact = true}, ch};
+  ch.mld = mld_result(0.25f, 0.0f, 0.0f, 0.0f, {0, 96}, {96, 288});
+  r.channels = {bit_exact_channel(), ch};
   EXPECT_EQ(render_text_report(r, "a.wav", "dir/b c.wav"),
             std::string(kHeader) +
                 "channel 0 is bit-exact.\n"

@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "support/fatal_text.h"
+#include "support/death_text.h"
 
 namespace sonivex {
 namespace {
@@ -99,21 +99,21 @@ TEST(ChannelDiffTest, StatisticsFollowTheMappingsAndIgnoredRegions) {
 using ChannelDiffDeathTest = ::testing::Test;
 
 TEST(ChannelDiffDeathTest, ConstructionChecks) {
-  using testing::exact_fatal_text;
+  using testing::exact_stderr;
   EXPECT_EXIT(Channel(Samples(4, 0.0f), 48000, shared({{0, 5, 0, 5}})),
               ::testing::ExitedWithCode(101),
-              exact_fatal_text("assertion `left == right` failed: The length of post-scaled "
+              exact_stderr("assertion `left == right` failed: The length of post-scaled "
                                "audio must be consistent\n  left: 5\n right: 4"));
   EXPECT_EXIT(ChannelDiff(Channel(Samples(10, 0.0f), 48000, nullptr),
                           Channel(Samples(6, 0.0f), 48000, nullptr), config_with_frame_size(4)),
               ::testing::ExitedWithCode(101),
-              exact_fatal_text("assertion failed: ref_channel.len_pre_tsm().abs_diff("
+              exact_stderr("assertion failed: ref_channel.len_pre_tsm().abs_diff("
                                "cut_channel.len_pre_tsm()) <\n    config.frame_size"));
   WavData mono;
   mono.sample_rate = 48000;
   mono.samples = {0.0f};
   EXPECT_EXIT(ChannelDiff::from_wavs(1, mono, mono, nullptr, nullptr, config_with_frame_size(4)),
-              ::testing::ExitedWithCode(101), exact_fatal_text("assertion failed: i < channels"));
+              ::testing::ExitedWithCode(101), exact_stderr("assertion failed: i < channels"));
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 #include <optional>
 #include <vector>
 
-#include "support/fatal_text.h"
+#include "support/death_text.h"
 
 namespace sonivex {
 namespace {
@@ -210,25 +210,25 @@ TEST(MldDeathTest, InvariantFailures) {
   const LoudnessMatrix two = constant(2, 1, 0.0f);
   const LoudnessMatrix three = constant(3, 1, 0.0f);
   const LoudnessMatrix two_wide = constant(2, 2, 0.0f);
-  using testing::exact_fatal_text;
+  using testing::exact_stderr;
   EXPECT_EXIT(evaluate(unscaled(two, 250), unscaled(three, 250), false),
               ::testing::ExitedWithCode(101),
-              exact_fatal_text("assertion `left == right` failed: The reference loudness frames "
+              exact_stderr("assertion `left == right` failed: The reference loudness frames "
                                "must cover the post-scaled audio\n  left: 2\n right: 3"));
   EXPECT_EXIT(evaluate(unscaled(three, 250), unscaled(two, 250), false),
               ::testing::ExitedWithCode(101),
-              exact_fatal_text("assertion `left == right` failed: The loudness frames under "
+              exact_stderr("assertion `left == right` failed: The loudness frames under "
                                "test must cover the post-scaled audio\n  left: 2\n right: 3"));
   EXPECT_EXIT(evaluate(unscaled(two, 192), unscaled(two_wide, 192), false),
               ::testing::ExitedWithCode(101),
-              exact_fatal_text("assertion `left == right` failed: Both loudness matrices must "
+              exact_stderr("assertion `left == right` failed: Both loudness matrices must "
                                "have the same number of bands\n  left: 1\n right: 2"));
   EXPECT_EXIT(evaluate(scaled(two, cut_mapping), unscaled(two, 192), false),
-              ::testing::ExitedWithCode(101), exact_fatal_text("not implemented"));
+              ::testing::ExitedWithCode(101), exact_stderr("not implemented"));
   // The side under test claims more unscaled signal than its mapping holds.
   EXPECT_EXIT(evaluate(unscaled(three, 288), MldSide{two, &cut_mapping, 288, 192}, false),
               ::testing::ExitedWithCode(101),
-              exact_fatal_text("unscaled segment has no image under test"));
+              exact_stderr("unscaled segment has no image under test"));
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // Indentation and the length-comparison lines of the text report.
-#ifndef SONIVEX_CLI_UTILS_H_
-#define SONIVEX_CLI_UTILS_H_
+#ifndef SONIVEX_CLI_TEXT_UTILS_H_
+#define SONIVEX_CLI_TEXT_UTILS_H_
 
 #include <cstdint>
 #include <string>
@@ -18,4 +18,4 @@ std::string length_line(uint64_t a, const std::string& a_label, uint64_t b,
 
 }  // namespace sonivex
 
-#endif  // SONIVEX_CLI_UTILS_H_
+#endif  // SONIVEX_CLI_TEXT_UTILS_H_

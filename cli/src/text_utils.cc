@@ -1,4 +1,4 @@
-#include "src/utils.h"
+#include "src/text_utils.h"
 
 #include "src/fatal.h"
 

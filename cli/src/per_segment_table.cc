@@ -1,0 +1,75 @@
+#include "src/per_segment_table.h"
+
+#include <algorithm>
+
+#include "src/fatal.h"
+#include "src/number_format.h"
+
+namespace sonivex {
+
+namespace {
+
+using u128 = unsigned __int128;
+
+std::string render_header(size_t channels, const ScaledSide& ref, const ScaledSide& cut) {
+  std::string out = "unscaled_region_start_ms;unscaled_region_end_ms";
+  for (size_t i = 0; i < channels; ++i) out += ";mld_channel_" + std::to_string(i);
+  if (ref.mapping) out += ";scaled_region_ref_start_ms;scaled_region_ref_end_ms";
+  if (cut.mapping) out += ";scaled_region_cut_start_ms;scaled_region_cut_end_ms";
+  return out + "\n";
+}
+
+// First input sample at or after `micros` µs: micros × rate ÷ 10^6, rounded down.
+uint64_t sample_at(uint64_t micros, uint32_t rate) {
+  return static_cast<uint64_t>(static_cast<u128>(micros) * rate / 1000000u);
+}
+
+// Whole milliseconds of output sample `o`: o × 10^6 ÷ rate µs, then ÷ 1000.
+uint64_t whole_ms(uint64_t o, uint32_t rate) {
+  return static_cast<uint64_t>(static_cast<u128>(o) * 1000000u / rate / 1000u);
+}
+
+// The mapped position of segment k on one side: the range image of its input
+// samples [s0, s1] in milliseconds. The last segment can reach past the
+// mapped input (a length that is not a whole number of segments): its last
+// input sample is then the mapping's last, so the row ends where the mapped
+// signal ends.
+std::string render_scaled_region(uint32_t k, const ScaledSide& side) {
+  const TsmMapping& mapping = *side.mapping;
+  const uint32_t rate = side.sample_rate;
+  check(rate != 0, "assertion failed: sample_rate != 0");
+  check(mapping.len_pre_tsm() > 0, "assertion failed: mapping.len_pre_tsm() > 0");
+  const uint64_t last_input = mapping.len_pre_tsm() - 1;
+  const uint64_t t0 = uint64_t{2} * k * 1000;
+  const uint64_t t1 = (uint64_t{2} * k + 2) * 1000;
+  const uint64_t s0 = std::min(sample_at(t0, rate), last_input);
+  const uint64_t end = sample_at(t1, rate);
+  const uint64_t s1 = std::min(end > 0 ? end - 1 : 0, last_input);
+  const uint64_t o0 = mapping.pre_to_post_tsm(s0)->min;
+  const uint64_t o1 = mapping.pre_to_post_tsm(std::max(s0, s1))->max + 1;
+  return ";" + std::to_string(whole_ms(o0, rate)) + ";" + std::to_string(whole_ms(o1, rate));
+}
+
+}  // namespace
+
+std::string render_per_segment_table(const std::vector<std::vector<std::optional<float>>>& segment_mld,
+                                     const ScaledSide& ref, const ScaledSide& cut) {
+  std::string out = render_header(segment_mld.size(), ref, cut);
+  size_t rows = SIZE_MAX;
+  for (const auto& list : segment_mld) rows = std::min(rows, list.size());
+  if (segment_mld.empty()) rows = 0;
+  for (size_t row = 0; row < rows; ++row) {
+    const uint32_t k = static_cast<uint32_t>(row);
+    out += std::to_string(2 * k) + ";" + std::to_string(2 * k + 2);
+    for (const auto& list : segment_mld) {
+      out += ';';
+      out += list[row] ? format_shortest(*list[row]) : std::string("<ignored>");
+    }
+    if (ref.mapping) out += render_scaled_region(k, ref);
+    if (cut.mapping) out += render_scaled_region(k, cut);
+    out += '\n';
+  }
+  return out;
+}
+
+}  // namespace sonivex
