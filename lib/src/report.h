@@ -8,6 +8,7 @@
 #include <variant>
 #include <vector>
 
+#include "src/channel_statistics.h"
 #include "src/config.h"
 #include "src/tsm/mapping.h"
 
@@ -38,22 +39,6 @@ struct BothMappedLengths {
 };
 
 using Lengths = std::variant<PlainLengths, CutMappedLengths, BothMappedLengths>;
-
-struct NonBeFrames {
-  uint64_t count = 0;
-  uint64_t total = 0;
-  bool operator==(const NonBeFrames&) const = default;
-};
-
-/// Distortions of the cut channel compared position by position with the
-/// reference: additional = in cut and not in ref, missing = the other way.
-struct WrtRef {
-  uint64_t clippings_missing = 0;
-  uint64_t clippings_additional = 0;
-  uint64_t wrap_arounds_missing = 0;
-  uint64_t wrap_arounds_additional = 0;
-  bool operator==(const WrtRef&) const = default;
-};
 
 struct MldResult {
   float max = 0.0f;
@@ -91,6 +76,12 @@ struct Report {
   /// never accepts it.
   float overall_mld() const;
 };
+
+class WavDiff;
+
+/// Builds the report of a comparison whose channel pairs have been built and
+/// evaluated (it asks for them, which builds them on first use).
+Report build_report(WavDiff& diff);
 
 }  // namespace sonivex
 

@@ -126,4 +126,14 @@ Result<WavDiff> WavDiff::create(WavData ref, WavData cut, SharedTsmMapping ref_m
   return diff;
 }
 
+const std::vector<ChannelDiff>& WavDiff::channel_diffs() {
+  if (!channel_diffs_) {
+    channel_diffs_ = build_channel_diffs(ref_, cut_, ref_mapping_, cut_mapping_, config_,
+                                         ignored_ref_, ignored_cut_);
+  }
+  return *channel_diffs_;
+}
+
+std::vector<SegmentData> WavDiff::segment_data() { return sonivex::segment_data(channel_diffs()); }
+
 }  // namespace sonivex

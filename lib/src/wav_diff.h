@@ -8,6 +8,8 @@
 #include <optional>
 #include <vector>
 
+#include "src/channel_diff.h"
+#include "src/channel_pairs.h"
 #include "src/config.h"
 #include "src/range_tracker.h"
 #include "src/result.h"
@@ -38,6 +40,16 @@ class WavDiff {
   const WavData& ref_wav() const { return ref_; }
   const WavData& cut_wav() const { return cut_; }
 
+  /// The channel pairs, in channel order. The first call builds and
+  /// evaluates them (the loudness model runs once per channel and side),
+  /// which can add ignored regions to either side; later calls return the
+  /// kept list.
+  const std::vector<ChannelDiff>& channel_diffs();
+
+  /// Per channel, the per-segment MLD list and both loudness matrices;
+  /// builds the channel pairs first if needed.
+  std::vector<SegmentData> segment_data();
+
   /// Each side's ignored regions. Evaluating the channel pairs can add
   /// regions, so read them after that when it is going to happen.
   const RangeTracker& ignored_ref() const { return ignored_ref_; }
@@ -58,6 +70,7 @@ class WavDiff {
   RangeTracker ignored_cut_;
   Config config_;
   bool bit_exact_ = false;
+  std::optional<std::vector<ChannelDiff>> channel_diffs_;
 };
 
 /// The per-side length check: fails when a and b differ by more than
