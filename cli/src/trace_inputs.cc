@@ -14,6 +14,12 @@ namespace {
 // Converts a side's JBM entries with that side's WAV rate and length.
 Result<SharedTsmMapping> jbm_mapping(const std::vector<JbmTraceEntry>& entries, const WavData& wav,
                                      uint32_t frame_size_ms, const char* context) {
+  // A JBM trace is in milliseconds and means nothing without a sample rate.
+  // The comparison would refuse the file anyway; say so in its words instead
+  // of failing on a trace that may well be sound.
+  if (wav.sample_rate == 0) {
+    return Error{"sample rate of 0 is not supported; currently only 48 kHz is supported"};
+  }
   auto converted = jbm_trace_to_mapping(entries, wav.sample_rate, frame_size_ms, wav.len());
   if (auto* error = std::get_if<JbmLengthError>(&converted)) {
     return Error{std::string(context) + " - " + error->text()};
