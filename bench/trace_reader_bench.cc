@@ -44,8 +44,11 @@ void BM_JbmTraceToMapping(benchmark::State& state) {
   }
   state.SetComplexityN(rows);
 }
-BENCHMARK(BM_JbmTraceToMapping)->RangeMultiplier(10)->Range(10000, 1000000)
-    ->Unit(benchmark::kMillisecond)->Complexity();
+BENCHMARK(BM_JbmTraceToMapping)
+    ->RangeMultiplier(10)
+    ->Range(10000, 1000000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity();
 
 void BM_TsmTraceToMapping(benchmark::State& state) {
   const int64_t rows = state.range(0);
@@ -53,8 +56,11 @@ void BM_TsmTraceToMapping(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(sonivex::parse_tsm_trace(text).len_post_tsm());
   state.SetComplexityN(rows);
 }
-BENCHMARK(BM_TsmTraceToMapping)->RangeMultiplier(10)->Range(10000, 1000000)
-    ->Unit(benchmark::kMillisecond)->Complexity();
+BENCHMARK(BM_TsmTraceToMapping)
+    ->RangeMultiplier(10)
+    ->Range(10000, 1000000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity();
 
 }  // namespace
 

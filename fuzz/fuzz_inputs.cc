@@ -81,8 +81,8 @@ class InputFile {
     require(::ftruncate(fd_, 0) == 0, "ftruncate");
     size_t done = 0;
     while (done < bytes.size()) {
-      const ssize_t n = ::pwrite(fd_, bytes.data() + done, bytes.size() - done,
-                                 static_cast<off_t>(done));
+      const ssize_t n =
+          ::pwrite(fd_, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
       require(n > 0, "pwrite");
       done += static_cast<size_t>(n);
     }
@@ -150,9 +150,9 @@ void check_mapping(const TsmMapping& mapping) {
       for (uint64_t x : {frame.in_begin, frame.in_end - 1}) {
         const std::optional<PostTsmRange> image = mapping.pre_to_post_tsm(x);
         require(image.has_value(), "an input sample without an image");
-        require(image->min <= image->max && image->min >= frame.out_begin &&
-                    image->max < frame.out_end,
-                "an image outside its frame");
+        require(
+            image->min <= image->max && image->min >= frame.out_begin && image->max < frame.out_end,
+            "an image outside its frame");
       }
     }
     require(!mapping.pre_to_post_tsm(mapping.len_pre_tsm()).has_value(),
@@ -316,9 +316,8 @@ void run_command_line_input(std::span<const uint8_t> bytes) {
   std::vector<const char*> argv = {"sonivex-cli"};
   for (const std::string& arg : args) argv.push_back(arg.c_str());
   argv.push_back(nullptr);
-  stop_message_of([&] {
-    check_outcome(parse_cli(static_cast<int>(args.size() + 1), argv.data()), args);
-  });
+  stop_message_of(
+      [&] { check_outcome(parse_cli(static_cast<int>(args.size() + 1), argv.data()), args); });
 }
 
 }  // namespace sonivex::fuzz

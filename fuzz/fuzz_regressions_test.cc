@@ -56,8 +56,7 @@ std::vector<std::filesystem::path> regression_inputs(const char* target) {
 }
 
 bool clean_or_fatal_stop(int status) {
-  return WIFEXITED(status) &&
-         (WEXITSTATUS(status) == 0 || WEXITSTATUS(status) == kFatalExitStatus);
+  return WIFEXITED(status) && (WEXITSTATUS(status) == 0 || WEXITSTATUS(status) == kFatalExitStatus);
 }
 
 TEST(FuzzRegressionsDeathTest, EveryInputEndsCleanlyOrInAFatalStopWithAMessage) {
