@@ -7,6 +7,9 @@
 namespace sonivex {
 
 void fatal(std::string_view message) {
+#ifdef SONIVEX_FUZZING
+  throw FatalStop{std::string(message)};
+#else
   std::cout.flush();
   std::fflush(stdout);
   std::string line(message);
@@ -14,6 +17,7 @@ void fatal(std::string_view message) {
   std::fwrite(line.data(), 1, line.size(), stderr);
   std::fflush(stderr);
   std::_Exit(kFatalExitStatus);
+#endif
 }
 
 void fatal_not_equal(std::string_view message, std::string_view left, std::string_view right) {

@@ -13,6 +13,14 @@ namespace sonivex {
 
 inline constexpr int kFatalExitStatus = 101;
 
+#ifdef SONIVEX_FUZZING
+/// Fuzzing builds only (SONIVEX_BUILD_FUZZERS): fatal() throws this instead
+/// of printing and exiting, so that a fuzz target can take the next input.
+struct FatalStop {
+  std::string message;
+};
+#endif
+
 /// Flushes stdout, writes `message` and a newline to stderr, exits 101.
 [[noreturn]] void fatal(std::string_view message);
 

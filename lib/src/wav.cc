@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 #include <optional>
+#include <span>
 
 #include "src/fatal.h"
 #include "src/quote.h"
@@ -36,12 +37,16 @@ constexpr const char* kShortFile = "Failed to read enough bytes.";
 constexpr const char* kUnsupported = "unsupported wav format";
 constexpr const char* kTooWide = "sample too wide for its format";
 
-/// Buffered sequential reader of one file. Every failure is a fatal stop: an
-/// open or read error with the system's description, the end of the file
-/// before a requested byte with "Failed to read enough bytes.".
-class WavFile {
+// A byte source is what the WAV parser reads from: `read_some(dst, n)` fills
+// up to n bytes (fewer only at the end), `skip(n)` moves ahead (past the end
+// is allowed; the next read then finds nothing), `bytes_left()` tells how many
+// bytes remain when that is known.
+
+/// Buffered sequential reader of one file. An open or read error is a fatal
+/// stop with the system's description.
+class FileSource {
  public:
-  explicit WavFile(const std::string& path) : path_(path) {
+  explicit FileSource(const std::string& path) : path_(path) {
     if (path.find('\0') != std::string::npos) {
       errno = EINVAL;
       fail("open");
@@ -51,32 +56,31 @@ class WavFile {
     struct stat st {};
     if (::fstat(fd_, &st) == 0 && S_ISREG(st.st_mode)) size_ = static_cast<uint64_t>(st.st_size);
   }
-  ~WavFile() { ::close(fd_); }
-  WavFile(const WavFile&) = delete;
-  WavFile& operator=(const WavFile&) = delete;
+  ~FileSource() { ::close(fd_); }
+  FileSource(const FileSource&) = delete;
+  FileSource& operator=(const FileSource&) = delete;
 
-  /// Fills dst[0, n) or stops.
-  void read_exact(uint8_t* dst, size_t n) {
-    if (read_some(dst, n) != n) fatal(kShortFile);
-  }
-
-  uint16_t u16() {
-    uint8_t b[2];
-    read_exact(b, 2);
-    return static_cast<uint16_t>(b[0] | (b[1] << 8));
-  }
-
-  uint32_t u32() {
-    uint8_t b[4];
-    read_exact(b, 4);
-    return static_cast<uint32_t>(b[0]) | (static_cast<uint32_t>(b[1]) << 8) |
-           (static_cast<uint32_t>(b[2]) << 16) | (static_cast<uint32_t>(b[3]) << 24);
-  }
-
-  std::array<uint8_t, 4> tag() {
-    std::array<uint8_t, 4> t;
-    read_exact(t.data(), t.size());
-    return t;
+  /// Reads up to n bytes; fewer only at the end of the file. Large requests go
+  /// straight into dst.
+  size_t read_some(uint8_t* dst, size_t n) {
+    size_t got = std::min(n, buffer_end_ - buffer_pos_);
+    std::memcpy(dst, buffer_.data() + buffer_pos_, got);
+    buffer_pos_ += got;
+    while (got < n) {
+      if (n - got >= buffer_.size()) {
+        const size_t r = sys_read(dst + got, n - got);
+        if (r == 0) break;
+        got += r;
+        continue;
+      }
+      if (fill_buffer() == 0) break;
+      const size_t take = std::min(n - got, buffer_end_);
+      std::memcpy(dst + got, buffer_.data(), take);
+      buffer_pos_ = take;
+      got += take;
+    }
+    pos_ += got;
+    return got;
   }
 
   /// Moves n bytes ahead. Skipping past the end is not an error by itself:
@@ -137,29 +141,6 @@ class WavFile {
     return buffer_end_;
   }
 
-  // Reads up to n bytes; fewer only at the end of the file. Large requests go
-  // straight into dst.
-  size_t read_some(uint8_t* dst, size_t n) {
-    size_t got = std::min(n, buffer_end_ - buffer_pos_);
-    std::memcpy(dst, buffer_.data() + buffer_pos_, got);
-    buffer_pos_ += got;
-    while (got < n) {
-      if (n - got >= buffer_.size()) {
-        const size_t r = sys_read(dst + got, n - got);
-        if (r == 0) break;
-        got += r;
-        continue;
-      }
-      if (fill_buffer() == 0) break;
-      const size_t take = std::min(n - got, buffer_end_);
-      std::memcpy(dst + got, buffer_.data(), take);
-      buffer_pos_ = take;
-      got += take;
-    }
-    pos_ += got;
-    return got;
-  }
-
   std::string path_;
   int fd_ = -1;
   std::optional<uint64_t> size_;  // regular files only
@@ -168,6 +149,57 @@ class WavFile {
   size_t buffer_pos_ = 0;
   size_t buffer_end_ = 0;
 };
+
+/// The bytes of a file already in memory.
+class MemorySource {
+ public:
+  explicit MemorySource(std::span<const uint8_t> bytes) : bytes_(bytes) {}
+
+  size_t read_some(uint8_t* dst, size_t n) {
+    const size_t got = std::min(n, bytes_.size() - pos_);
+    if (got > 0) std::memcpy(dst, bytes_.data() + pos_, got);
+    pos_ += got;
+    return got;
+  }
+
+  void skip(uint64_t n) {
+    pos_ += static_cast<size_t>(std::min<uint64_t>(n, bytes_.size() - pos_));
+  }
+
+  std::optional<uint64_t> bytes_left() const { return bytes_.size() - pos_; }
+
+ private:
+  std::span<const uint8_t> bytes_;
+  size_t pos_ = 0;
+};
+
+/// Fills dst[0, n) or stops with "Failed to read enough bytes.".
+template <typename Source>
+void read_exact(Source& source, uint8_t* dst, size_t n) {
+  if (source.read_some(dst, n) != n) fatal(kShortFile);
+}
+
+template <typename Source>
+uint16_t read_u16(Source& source) {
+  uint8_t b[2];
+  read_exact(source, b, 2);
+  return static_cast<uint16_t>(b[0] | (b[1] << 8));
+}
+
+template <typename Source>
+uint32_t read_u32(Source& source) {
+  uint8_t b[4];
+  read_exact(source, b, 4);
+  return static_cast<uint32_t>(b[0]) | (static_cast<uint32_t>(b[1]) << 8) |
+         (static_cast<uint32_t>(b[2]) << 16) | (static_cast<uint32_t>(b[3]) << 24);
+}
+
+template <typename Source>
+std::array<uint8_t, 4> read_tag(Source& source) {
+  std::array<uint8_t, 4> t;
+  read_exact(source, t.data(), t.size());
+  return t;
+}
 
 struct Format {
   SampleFormat sample_format = SampleFormat::kInt;
@@ -181,9 +213,10 @@ bool is_tag(const std::array<uint8_t, 4>& tag, const char (&text)[5]) {
   return std::memcmp(tag.data(), text, 4) == 0;
 }
 
-SampleFormat extensible_sub_format(WavFile& file) {
+template <typename Source>
+SampleFormat extensible_sub_format(Source& file) {
   std::array<uint8_t, 16> guid;
-  file.read_exact(guid.data(), guid.size());
+  read_exact(file, guid.data(), guid.size());
   if (std::equal(guid.begin() + 1, guid.end(), kSubFormatPcm.begin() + 1)) {
     if (guid[0] == 0x01) return SampleFormat::kInt;
     if (guid[0] == 0x03) return SampleFormat::kFloat;
@@ -193,14 +226,15 @@ SampleFormat extensible_sub_format(WavFile& file) {
 
 // The fmt chunk's body: WAVEFORMAT (16 bytes), WAVEFORMATEX (18) or
 // WAVEFORMATEXTENSIBLE (40). Consumes 16, 18 or 40 bytes.
-Format parse_fmt(WavFile& file, uint32_t chunk_len) {
+template <typename Source>
+Format parse_fmt(Source& file, uint32_t chunk_len) {
   if (chunk_len < 16) fatal("invalid fmt chunk size");
-  const uint16_t format_tag = file.u16();
-  const uint16_t channels = file.u16();
-  const uint32_t sample_rate = file.u32();
-  const uint32_t byte_rate = file.u32();
-  const uint16_t block_align = file.u16();
-  const uint16_t bits_per_sample = file.u16();
+  const uint16_t format_tag = read_u16(file);
+  const uint16_t channels = read_u16(file);
+  const uint32_t sample_rate = read_u32(file);
+  const uint32_t byte_rate = read_u32(file);
+  const uint16_t block_align = read_u16(file);
+  const uint16_t bits_per_sample = read_u16(file);
 
   if (channels == 0) fatal("file contains zero channels");
   const uint32_t container_bits = static_cast<uint32_t>(block_align / channels) * 8;
@@ -219,7 +253,7 @@ Format parse_fmt(WavFile& file, uint32_t chunk_len) {
   switch (format_tag) {
     case kFormatPcm:
       if (chunk_len == 18 || chunk_len == 40) {
-        file.u16();  // extension size, whatever it says
+        read_u16(file);  // extension size, whatever it says
         if (bits_per_sample != 8 && bits_per_sample != 16 && bits_per_sample != 24) {
           fatal("bits per sample is not 8 or 16");
         }
@@ -231,7 +265,7 @@ Format parse_fmt(WavFile& file, uint32_t chunk_len) {
       return f;
     case kFormatIeeeFloat:
       if (chunk_len == 18) {
-        if (file.u16() != 0) fatal("unexpected WAVEFORMATEX size");
+        if (read_u16(file) != 0) fatal("unexpected WAVEFORMATEX size");
       } else if (chunk_len != 16) {
         fatal("unexpected fmt chunk size");
       }
@@ -241,9 +275,9 @@ Format parse_fmt(WavFile& file, uint32_t chunk_len) {
       return f;
     case kFormatExtensible: {
       if (chunk_len < 40) fatal("unexpected fmt chunk size");
-      if (file.u16() != 22) fatal("unexpected WAVEFORMATEXTENSIBLE size");
-      const uint16_t valid_bits = file.u16();
-      file.u32();  // channel mask
+      if (read_u16(file) != 22) fatal("unexpected WAVEFORMATEXTENSIBLE size");
+      const uint16_t valid_bits = read_u16(file);
+      read_u32(file);  // channel mask
       f.sample_format = extensible_sub_format(file);
       f.bits_per_sample = valid_bits;
       return f;
@@ -263,10 +297,11 @@ Format parse_fmt(WavFile& file, uint32_t chunk_len) {
 // that consumes whole chunks and pad bytes; a file with an odd-length chunk
 // followed by its pad byte loses its alignment here, reads the pad byte as
 // the start of the next chunk header and in practice ends refused.
-uint32_t walk_to_data(WavFile& file, std::optional<Format>& format) {
+template <typename Source>
+uint32_t walk_to_data(Source& file, std::optional<Format>& format) {
   for (;;) {
-    const std::array<uint8_t, 4> id = file.tag();
-    const uint32_t len = file.u32();
+    const std::array<uint8_t, 4> id = read_tag(file);
+    const uint32_t len = read_u32(file);
     if (is_tag(id, "fmt ")) {
       format = parse_fmt(file, len);
     } else if (is_tag(id, "fact")) {
@@ -282,8 +317,8 @@ uint32_t walk_to_data(WavFile& file, std::optional<Format>& format) {
 // Reads `count` samples of kBytes bytes each, converting each with
 // `convert` and appending them to `out`, one large block at a time. Memory
 // grows with what the file really holds, not with what its data chunk claims.
-template <size_t kBytes, typename Convert>
-void read_samples(WavFile& file, uint64_t count, Convert convert, std::vector<float>& out) {
+template <size_t kBytes, typename Source, typename Convert>
+void read_samples(Source& file, uint64_t count, Convert convert, std::vector<float>& out) {
   const std::optional<uint64_t> left = file.bytes_left();
   if (left) out.reserve(static_cast<size_t>(std::min(count, *left / kBytes)));
 
@@ -292,7 +327,7 @@ void read_samples(WavFile& file, uint64_t count, Convert convert, std::vector<fl
   std::vector<float> block(kBlockSamples);
   for (uint64_t done = 0; done < count;) {
     const size_t n = static_cast<size_t>(std::min<uint64_t>(kBlockSamples, count - done));
-    file.read_exact(bytes.data(), n * kBytes);
+    read_exact(file, bytes.data(), n * kBytes);
     const uint8_t* src = bytes.data();
     for (size_t k = 0; k < n; ++k) block[k] = convert(src + k * kBytes);
     out.insert(out.end(), block.begin(), block.begin() + static_cast<ptrdiff_t>(n));
@@ -327,13 +362,13 @@ void check_layout(bool has_samples, uint16_t bytes_per_sample, uint16_t too_wide
   if (!supported) fatal(kUnsupported);
 }
 
-}  // namespace
-
-WavData WavData::read(const std::string& path) {
-  WavFile file(path);
-  if (!is_tag(file.tag(), "RIFF")) fatal("no RIFF tag found");
-  file.u32();  // RIFF size: the chunks say how long they are
-  if (!is_tag(file.tag(), "WAVE")) fatal("no WAVE tag found");
+// The whole file: header, chunk walk, samples. `name` names the file in the
+// message of the integer-width refusal.
+template <typename Source>
+WavData parse_wav(Source& file, const std::string& name) {
+  if (!is_tag(read_tag(file), "RIFF")) fatal("no RIFF tag found");
+  read_u32(file);  // RIFF size: the chunks say how long they are
+  if (!is_tag(read_tag(file), "WAVE")) fatal("no WAVE tag found");
 
   std::optional<Format> format;
   const uint32_t data_len = walk_to_data(file, format);
@@ -363,9 +398,21 @@ WavData WavData::read(const std::string& path) {
     check_layout(has_samples, bytes, 4, bytes == 3);
     read_samples<3>(file, count, [](const uint8_t* b) { return convert_int24(b); }, wav.samples);
   } else {
-    fatal("wav file has unsupported format: " + quote(path));
+    fatal("wav file has unsupported format: " + quote(name));
   }
   return wav;
+}
+
+}  // namespace
+
+WavData WavData::read(const std::string& path) {
+  FileSource file(path);
+  return parse_wav(file, path);
+}
+
+WavData WavData::parse(std::span<const uint8_t> bytes, const std::string& name) {
+  MemorySource source(bytes);
+  return parse_wav(source, name);
 }
 
 std::vector<float> WavData::channel(uint16_t i) const {

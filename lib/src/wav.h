@@ -4,6 +4,7 @@
 #define SONIVEX_LIB_WAV_H_
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,10 @@ struct WavData {
   /// "unsupported wav format", "sample too wide for its format",
   /// `cannot open wav file "<name>": <system's description>`.
   static WavData read(const std::string& path);
+
+  /// read() on the bytes of a file already in memory; `name` stands for the
+  /// file name in messages.
+  static WavData parse(std::span<const uint8_t> bytes, const std::string& name);
 
   /// The samples of channel i (i, i + n, i + 2n, ...); i must be below the
   /// channel count ("assertion failed: i < channels").

@@ -351,6 +351,37 @@ TEST(WavFixtureTest, HeaderLayoutDoesNotChangeTheSamples) {
   }
 }
 
+// The bytes of a file parsed in memory read as the file itself.
+TEST(WavFixtureTest, ParsingTheBytesReadsAsTheFile) {
+  for (const char* file : {"pcm16_list.wav", "pcm16_3ch_extensible.wav", "pcm24.wav",
+                           "float32_extensible.wav"}) {
+    SCOPED_TRACE(file);
+    const std::string bytes = testing::read_file(kFixtures + file);
+    const WavData parsed =
+        WavData::parse({reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()}, file);
+    const WavData read = WavData::read(kFixtures + file);
+    EXPECT_EQ(bits_of(parsed.samples), bits_of(read.samples));
+    EXPECT_EQ(parsed.channels, read.channels);
+    EXPECT_EQ(parsed.bits_per_sample, read.bits_per_sample);
+    EXPECT_EQ(parsed.sample_format, read.sample_format);
+  }
+}
+
+// In memory as in a file: a data chunk that claims more than the bytes hold
+// ends with the short-file message, and the name given stands in messages.
+TEST(WavParseDeathTest, RefusesLikeRead) {
+  const std::string claims = riff(fmt_chunk(fmt_body(1, 1, 48000, 16, 2)) + "data" +
+                                  std::string("\xfe\xff\xff\xff", 4) + pcm16({1, 2, 3}));
+  const auto parse = [](const std::string& bytes, const std::string& name) {
+    WavData::parse({reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()}, name);
+  };
+  EXPECT_EXIT(parse(claims, "x.wav"), ::testing::ExitedWithCode(101),
+              ::testing::Eq("Failed to read enough bytes.\n"));
+  EXPECT_EXIT(parse(wav(fmt_body(1, 1, 48000, 8, 1), "\x80"), "a \"b\".wav"),
+              ::testing::ExitedWithCode(101),
+              ::testing::Eq("wav file has unsupported format: \"a \\\"b\\\".wav\"\n"));
+}
+
 // A 1 kHz sine at half scale, 48 samples a period: sox writes its peak as the
 // 16-bit code 16384 and the float 0.5.
 TEST(WavFixtureTest, SamplesHaveTheirValues) {

@@ -21,8 +21,9 @@ std::string message_at(uint64_t line, std::string_view text) {
 }
 
 JbmTraceEntry parse_row(const TraceLine& line, std::vector<std::string_view>& cells) {
-  split_cells(line.text, cells);
-  check(cells.size() >= 5, "assertion failed: cells.len() >= 5");
+  // Cells after the sixth are not read.
+  const size_t count = split_cells(line.text, cells, 6);
+  check(count >= 5, "assertion failed: cells.len() >= 5");
   const TraceLocation location{kFileKind, line.number};
   JbmTraceEntry entry;
   entry.line = line.number;

@@ -185,12 +185,13 @@ std::optional<TraceLine> TraceLineReader::next_data_line() {
   return std::nullopt;
 }
 
-void split_cells(std::string_view row, std::vector<std::string_view>& cells) {
+size_t split_cells(std::string_view row, std::vector<std::string_view>& cells,
+                   size_t max_kept) {
   cells.clear();
-  while (true) {
+  for (size_t count = 1;; ++count) {
     const size_t end = row.find(';');
-    cells.push_back(row.substr(0, end));
-    if (end == std::string_view::npos) return;
+    if (cells.size() < max_kept) cells.push_back(row.substr(0, end));
+    if (end == std::string_view::npos) return count;
     row.remove_prefix(end + 1);
   }
 }

@@ -50,8 +50,11 @@ class TraceLineReader {
 };
 
 /// Splits a data row at every ";" into `cells` (cleared first; reused to
-/// avoid an allocation per row). Cells are not trimmed.
-void split_cells(std::string_view row, std::vector<std::string_view>& cells);
+/// avoid an allocation per row) and returns the number of cells in the row.
+/// Cells are not trimmed. Only the first `max_kept` cells are kept, so that a
+/// row of countless semicolons costs no memory beyond its text.
+size_t split_cells(std::string_view row, std::vector<std::string_view>& cells,
+                   size_t max_kept = SIZE_MAX);
 
 /// Why a cell is not a number. Integer cells fail with Empty, InvalidDigit,
 /// PosOverflow or NegOverflow; floating point cells with Empty or Invalid.

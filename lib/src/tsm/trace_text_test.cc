@@ -54,6 +54,14 @@ TEST(SplitCellsTest, EverySemicolonSeparates) {
   EXPECT_EQ(cells, (std::vector<std::string_view>{" 1 ", "", "x"}));
 }
 
+TEST(SplitCellsTest, CountsEveryCellButKeepsOnlyTheFirstOnes) {
+  std::vector<std::string_view> cells;
+  EXPECT_EQ(split_cells("1;2;3;4", cells, 2), 4u);
+  EXPECT_EQ(cells, (std::vector<std::string_view>{"1", "2"}));
+  EXPECT_EQ(split_cells(std::string(100000, ';'), cells, 6), 100001u);
+  EXPECT_EQ(cells.size(), 6u);
+}
+
 template <typename T>
 std::string parsed_text(std::string_view cell) {
   auto parsed = parse_integer_cell<T>(cell);

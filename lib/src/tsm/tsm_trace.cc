@@ -23,8 +23,7 @@ TsmMapping parse_tsm_trace(std::string_view text) {
   uint64_t in_pos = 0;
   uint64_t out_pos = 0;
   for (; line; line = lines.next_data_line()) {
-    split_cells(line->text, cells);
-    check_eq(cells.size(), size_t{2});
+    check_eq(split_cells(line->text, cells, 2), size_t{2});
     const TraceLocation location{kFileKind, line->number};
     const uint32_t consumed = integer_cell<uint32_t>(cells[0], location);
     const uint32_t produced = integer_cell<uint32_t>(cells[1], location);

@@ -1,0 +1,11 @@
+// libFuzzer target: the command-line parser; the input is the arguments,
+// each ended by a NUL byte.
+#include <cstddef>
+#include <cstdint>
+
+#include "fuzz/fuzz_inputs.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  sonivex::fuzz::run_command_line_input({data, size});
+  return 0;
+}

@@ -1,0 +1,10 @@
+// libFuzzer target: the WAV reader.
+#include <cstddef>
+#include <cstdint>
+
+#include "fuzz/fuzz_inputs.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  sonivex::fuzz::run_wav_input({data, size});
+  return 0;
+}
