@@ -47,7 +47,11 @@ std::string render_scaled_region(uint32_t k, const ScaledSide& side) {
   const uint64_t s1 = std::min(end > 0 ? end - 1 : 0, last_input);
   const uint64_t o0 = mapping.pre_to_post_tsm(s0)->min;
   const uint64_t o1 = mapping.pre_to_post_tsm(std::max(s0, s1))->max + 1;
-  return ";" + std::to_string(whole_ms(o0, rate)) + ";" + std::to_string(whole_ms(o1, rate));
+  std::string out = ";";
+  out.append(std::to_string(whole_ms(o0, rate)));
+  out.push_back(';');
+  out.append(std::to_string(whole_ms(o1, rate)));
+  return out;
 }
 
 }  // namespace

@@ -11,7 +11,8 @@
 
 namespace sonivex::testing {
 
-ProgramOutput run_program(const std::string& program, const std::vector<std::string>& args) {
+ProgramOutput run_program(const std::string& program, const std::vector<std::string>& args,
+                          StdoutTarget target) {
   int out_pipe[2];
   int err_pipe[2];
   if (pipe(out_pipe) != 0 || pipe(err_pipe) != 0) throw std::runtime_error("pipe failed");
@@ -20,6 +21,13 @@ ProgramOutput run_program(const std::string& program, const std::vector<std::str
   if (pid == 0) {
     dup2(out_pipe[1], STDOUT_FILENO);
     dup2(err_pipe[1], STDERR_FILENO);
+    if (target == StdoutTarget::kClosed) close(STDOUT_FILENO);
+    if (target == StdoutTarget::kDevFull) {
+      int full = open("/dev/full", O_WRONLY);
+      if (full < 0) _exit(126);
+      dup2(full, STDOUT_FILENO);
+      close(full);
+    }
     close(out_pipe[0]);
     close(out_pipe[1]);
     close(err_pipe[0]);

@@ -14,11 +14,18 @@ struct ProgramOutput {
   int status = -1;  // exit status, or 128 + signal number
 };
 
-ProgramOutput run_program(const std::string& program, const std::vector<std::string>& args);
+/// Where the program's standard output goes: a pipe the test reads, nowhere
+/// (the descriptor closed, as `>&-` does), or /dev/full (every write fails
+/// with "No space left on device").
+enum class StdoutTarget { kPipe, kClosed, kDevFull };
+
+ProgramOutput run_program(const std::string& program, const std::vector<std::string>& args,
+                          StdoutTarget target = StdoutTarget::kPipe);
 
 #ifdef SONIVEX_CLI_PATH
-inline ProgramOutput run_cli(const std::vector<std::string>& args) {
-  return run_program(SONIVEX_CLI_PATH, args);
+inline ProgramOutput run_cli(const std::vector<std::string>& args,
+                             StdoutTarget target = StdoutTarget::kPipe) {
+  return run_program(SONIVEX_CLI_PATH, args, target);
 }
 #endif
 
