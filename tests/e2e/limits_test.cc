@@ -27,7 +27,7 @@ TEST(LimitsTest, HugeFramesAtAHighRateDoNotWrap) {
                              trace_file("cut_jbm_trace.txt"), "-f", "4294967295"});
   EXPECT_EQ(r.status, 101);
   EXPECT_EQ(r.out, "");
-  EXPECT_NE(r.err.find("too large"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err, "frame size of 4294967295 ms at 48000 Hz is too large\n");
 }
 
 }  // namespace
