@@ -221,7 +221,8 @@ TEST(ParseCliTest, UsageErrors) {
       {{"-ss", "a.wav", "b.wav"}, "The argument '--per-segment" + kOnce},
       {{"--tsm-trace", "t", "--tsm-trace", "t", "a.wav", "b.wav"},
        "The argument '--tsm-trace <TSM_TRACE>" + kOnce},
-      {{"--plot", "a.svg", "--plot=b.svg", "a.wav", "b.wav"}, "The argument '--plot <FILE>" + kOnce},
+      {{"--plot", "a.svg", "--plot=b.svg", "a.wav", "b.wav"},
+       "The argument '--plot <FILE>" + kOnce},
       {{"--json", "a.json", "a.wav", "b.wav", "--json", "a.json"},
        "The argument '--json <FILE>" + kOnce},
       // The repetition is found before the second value is read.

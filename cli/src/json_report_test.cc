@@ -38,8 +38,8 @@ Report differing_report() {
   ch0.clippings_cut = 7;
   ch0.wrap_arounds_ref = 2;
   ch0.wrt_ref = WrtRef{0, 7, 2, 0};
-  ch0.mld = MldResult{2.5f, 0.1f, 10.0f, std::numeric_limits<float>::quiet_NaN(), {960, 1056},
-                      {960, 1056}};
+  ch0.mld = MldResult{2.5f,        0.1f,       10.0f, std::numeric_limits<float>::quiet_NaN(),
+                      {960, 1056}, {960, 1056}};
   ChannelReport ch1;
   ch1.is_bit_exact = true;
   ch1.ref_zero_only = ch1.cut_zero_only = true;
@@ -163,8 +163,9 @@ TEST(JsonReportTest, BitExactFilesHaveChannelsWithoutStatistics) {
 }
 
 TEST(JsonReportTest, ReportedErrorDocument) {
-  const JsonValue json = parsed(render_json_error("a.wav", "b.wav", "sample rate of 44100 is not"
-                                                                    " supported"));
+  const JsonValue json = parsed(render_json_error("a.wav", "b.wav",
+                                                  "sample rate of 44100 is not"
+                                                  " supported"));
   EXPECT_EQ(json["error"].as_string(), "sample rate of 44100 is not supported");
   EXPECT_EQ(json["verdict"]["result"].as_string(), "error");
   EXPECT_EQ(json["verdict"]["exit_status"].as_u64(), 1u);

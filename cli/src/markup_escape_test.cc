@@ -21,19 +21,20 @@ TEST(MarkupEscapeTest, ValidUtf8KeepsGoodSequencesAndReplacesEachBadByte) {
       {"plain.wav", "plain.wav"},
       {"caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x8E\xB5", "caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x8E\xB5"},
       {"latin1 \xE9.wav", std::string("latin1 ") + kFffd + ".wav"},
-      {"\x80", kFffd},                                  // stray continuation byte
-      {"\xC0\xAF", std::string(kFffd) + kFffd},         // overlong "/"
-      {"\xED\xA0\x80", std::string(kFffd) + kFffd + kFffd},  // surrogate U+D800
+      {"\x80", kFffd},                                                   // stray continuation byte
+      {"\xC0\xAF", std::string(kFffd) + kFffd},                          // overlong "/"
+      {"\xED\xA0\x80", std::string(kFffd) + kFffd + kFffd},              // surrogate U+D800
       {"\xF4\x90\x80\x80", std::string(kFffd) + kFffd + kFffd + kFffd},  // past U+10FFFF
-      {"end\xE2\x82", std::string("end") + kFffd + kFffd},  // cut-off sequence
+      {"end\xE2\x82", std::string("end") + kFffd + kFffd},               // cut-off sequence
   };
   for (const Case& c : cases) EXPECT_EQ(valid_utf8(c.in), c.out) << c.in;
 }
 
 TEST(MarkupEscapeTest, JsonStringsReadBackAsTheirText) {
-  const std::string texts[] = {
-      "ref.wav", "a \"quoted\" name", "back\\slash", "tab\tnew\nline\r", "\x01\x1f\x7f",
-      "\b\f", "caf\xC3\xA9", ""};
+  const std::string texts[] = {"ref.wav",      "a \"quoted\" name",
+                               "back\\slash",  "tab\tnew\nline\r",
+                               "\x01\x1f\x7f", "\b\f",
+                               "caf\xC3\xA9",  ""};
   for (const std::string& text : texts) {
     const std::string literal = json_string(text);
     const auto value = testing::parse_json(literal);

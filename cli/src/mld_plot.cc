@@ -14,7 +14,7 @@ namespace {
 
 // Page geometry, in SVG user units (pixels at 100 % zoom).
 constexpr double kWidth = 1200;
-constexpr double kLeft = 72;    // room for the y tick labels
+constexpr double kLeft = 72;  // room for the y tick labels
 constexpr double kRight = 28;
 constexpr double kPlotWidth = kWidth - kLeft - kRight;
 constexpr double kHeaderHeight = 104;  // title, file names, legend
@@ -121,7 +121,13 @@ class PlotWriter {
     x_max_ = std::max(static_cast<double>(segments * kSegmentMs) / 1000.0, cut_seconds);
     if (!(x_max_ > 0)) x_max_ = kSegmentMs / 1000.0;
     double top = largest;
-    if (has_threshold_line()) top = std::max(top, static_cast<double>(*input.mld_max));
+    // A threshold far above every value (a generous --mld-max) would squash
+    // the curves into the bottom of the panels; it is then only named.
+    if (has_threshold()) {
+      const double threshold = *input.mld_max;
+      threshold_on_scale_ = largest == 0.0f || threshold <= 2.0 * largest;
+      if (threshold_on_scale_) top = std::max(top, threshold);
+    }
     y_step_ = nice_step(top / 4);
     y_top_ = std::max(y_step_, std::ceil(top / y_step_) * y_step_);
     panel_height_ = panel_height(input.segment_mld.size());
@@ -129,9 +135,8 @@ class PlotWriter {
 
   std::string render() {
     const size_t channels = input_.segment_mld.size();
-    const double height = kHeaderHeight +
-                          static_cast<double>(channels) * (kPanelGap + panel_height_) +
-                          kFooterHeight;
+    const double height =
+        kHeaderHeight + static_cast<double>(channels) * (kPanelGap + panel_height_) + kFooterHeight;
     out_ += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
     out_ += "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + num(kWidth) + "\" height=\"" +
             num(height) + "\" viewBox=\"0 0 " + num(kWidth) + " " + num(height) + "\" " + kFont +
@@ -147,9 +152,10 @@ class PlotWriter {
   }
 
  private:
-  bool has_threshold_line() const {
+  bool has_threshold() const {
     return input_.mld_max && std::isfinite(*input_.mld_max) && *input_.mld_max >= 0.0f;
   }
+  bool has_threshold_line() const { return has_threshold() && threshold_on_scale_; }
 
   double panel_top(size_t channel) const {
     return kHeaderHeight + static_cast<double>(channel) * (kPanelGap + panel_height_) + kPanelGap;
@@ -175,11 +181,11 @@ class PlotWriter {
   }
 
   // Legend entries one after the other; widths estimated from the text at
-  // 12 px (about 6.6 px per character).
+  // 12 px (about 6.2 px per character).
   void legend(double y) {
     double x = kLeft;
     const auto advance = [&x](const std::string& label) {
-      x += 30 + 6.6 * static_cast<double>(label.size()) + 28;
+      x += 30 + 6.2 * static_cast<double>(label.size()) + 24;
     };
     out_ += "<g class=\"legend\">\n";
     const std::string curve = "MLD (largest value per pixel column)";
@@ -187,8 +193,9 @@ class PlotWriter {
             "\" y2=\"" + num(y - 4) + "\" stroke=\"" + kLineColour + "\" stroke-width=\"1.5\"/>\n";
     text(x + 30, y, curve);
     advance(curve);
-    if (has_threshold_line()) {
-      const std::string threshold = "--mld-max " + format_shortest(*input_.mld_max);
+    if (has_threshold()) {
+      std::string threshold = "--mld-max " + format_shortest(*input_.mld_max);
+      if (!threshold_on_scale_) threshold += " (above the scale)";
       out_ += "<line x1=\"" + num(x) + "\" y1=\"" + num(y - 4) + "\" x2=\"" + num(x + 24) +
               "\" y2=\"" + num(y - 4) + "\" stroke=\"" + kThresholdColour +
               "\" stroke-width=\"1.5\" stroke-dasharray=\"6 4\"/>\n";
@@ -293,8 +300,8 @@ class PlotWriter {
       }
       const std::string y = num(y_of(*column.max, top));
       if (!points.empty()) points += ' ';
-      points += num(x_of_segment(column.first)) + "," + y + " " + num(x_of_segment(column.end)) +
-                "," + y;
+      points +=
+          num(x_of_segment(column.first)) + "," + y + " " + num(x_of_segment(column.end)) + "," + y;
     }
     flush();
   }
@@ -326,8 +333,9 @@ class PlotWriter {
     text(kLeft + kPlotWidth / 2, height - 12, "time in seconds (unscaled; 2 ms per segment)",
          " text-anchor=\"middle\" class=\"x-title\"");
     const double middle = (kHeaderHeight + height - kFooterHeight) / 2;
-    out_ += "<text x=\"18\" y=\"" + num(middle) + "\" text-anchor=\"middle\" transform=\"rotate(-90 18 " +
-            num(middle) + ")\" class=\"y-title\">MLD</text>\n";
+    out_ += "<text x=\"18\" y=\"" + num(middle) +
+            "\" text-anchor=\"middle\" transform=\"rotate(-90 18 " + num(middle) +
+            ")\" class=\"y-title\">MLD</text>\n";
   }
 
   const MldPlotInput& input_;
@@ -336,6 +344,7 @@ class PlotWriter {
   double y_top_ = 1;  // MLD at the top edge, shared by all panels
   double y_step_ = 1;
   double panel_height_ = 0;
+  bool threshold_on_scale_ = false;
 };
 
 }  // namespace

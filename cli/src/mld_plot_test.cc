@@ -138,15 +138,22 @@ TEST(MldPlotTest, LongFilesKeepEveryPeakAndStayWithinOnePointPairPerPixel) {
   }
 }
 
-TEST(MldPlotTest, ThresholdLineOnlyWithAFiniteNonNegativeThreshold) {
+TEST(MldPlotTest, ThresholdLineOnlyWithAFiniteNonNegativeThresholdOnTheScale) {
   const std::vector<SegmentMld> lists = {{0.5f, 1.0f}, {0.5f, 0.5f}};
   MldPlotInput input = input_for(lists);
   input.mld_max = 0.75f;
   XmlElement root = parsed(render_mld_plot(input));
   EXPECT_EQ(root.find_all("line", "threshold").size(), 2u);
   EXPECT_EQ(text_of(root, "threshold-label"), "--mld-max 0.75");
-  for (float odd : {std::numeric_limits<float>::quiet_NaN(),
-                    std::numeric_limits<float>::infinity(), -1.0f}) {
+  input.mld_max = 2.0f;  // at twice the largest value: still on the scale
+  root = parsed(render_mld_plot(input));
+  EXPECT_EQ(root.find_all("line", "threshold").size(), 2u);
+  input.mld_max = 2.5f;
+  root = parsed(render_mld_plot(input));
+  EXPECT_TRUE(root.find_all("line", "threshold").empty());
+  EXPECT_EQ(text_of(root, "threshold-label"), "--mld-max 2.5 (above the scale)");
+  for (float odd :
+       {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(), -1.0f}) {
     input.mld_max = odd;
     root = parsed(render_mld_plot(input));
     EXPECT_TRUE(root.find_all("line", "threshold").empty()) << odd;

@@ -39,8 +39,7 @@ TEST(ReportFileDeathTest, PathsThatCannotBeWrittenAreFatal) {
                                     "\": No such file or directory"));
   const std::string directory = dir.path().string();
   EXPECT_EXIT(ReportFile("plot", directory), ::testing::ExitedWithCode(101),
-              testing::exact_stderr("failed to write plot \"" + directory +
-                                    "\": Is a directory"));
+              testing::exact_stderr("failed to write plot \"" + directory + "\": Is a directory"));
 }
 
 }  // namespace
