@@ -111,25 +111,11 @@ class PlotWriter {
  public:
   explicit PlotWriter(const MldPlotInput& input) : input_(input) {
     size_t segments = 0;
-    float largest = 0.0f;
-    for (SegmentList list : input.segment_mld) {
-      segments = std::max(segments, list.size());
-      if (const auto k = max_segment(list)) largest = std::max(largest, *list[*k]);
-    }
+    for (SegmentList list : input.segment_mld) segments = std::max(segments, list.size());
     const double cut_seconds =
         static_cast<double>(input.cut_len) / static_cast<double>(input.sample_rate);
     x_max_ = std::max(static_cast<double>(segments * kSegmentMs) / 1000.0, cut_seconds);
     if (!(x_max_ > 0)) x_max_ = kSegmentMs / 1000.0;
-    double top = largest;
-    // A threshold far above every value (a generous --mld-max) would squash
-    // the curves into the bottom of the panels; it is then only named.
-    if (has_threshold()) {
-      const double threshold = *input.mld_max;
-      threshold_on_scale_ = largest == 0.0f || threshold <= 2.0 * largest;
-      if (threshold_on_scale_) top = std::max(top, threshold);
-    }
-    y_step_ = nice_step(top / 4);
-    y_top_ = std::max(y_step_, std::ceil(top / y_step_) * y_step_);
     panel_height_ = panel_height(input.segment_mld.size());
   }
 
@@ -155,7 +141,25 @@ class PlotWriter {
   bool has_threshold() const {
     return input_.mld_max && std::isfinite(*input_.mld_max) && *input_.mld_max >= 0.0f;
   }
-  bool has_threshold_line() const { return has_threshold() && threshold_on_scale_; }
+  bool has_threshold_line() const { return has_threshold() && scale_.threshold_on_scale; }
+
+  // Each panel has its own scale, so that one channel with a dropout does
+  // not flatten the others; the tick labels tell the sizes apart. A
+  // threshold far above every value of the channel (a generous --mld-max)
+  // would squash its curve into the bottom; it is then only named.
+  void set_scale(SegmentList list) {
+    const std::optional<uint64_t> k = max_segment(list);
+    const double largest = k ? std::max(0.0f, *list[*k]) : 0.0;
+    double top = largest;
+    scale_.threshold_on_scale = false;
+    if (has_threshold()) {
+      const double threshold = *input_.mld_max;
+      scale_.threshold_on_scale = largest == 0.0 || threshold <= 2.0 * largest;
+      if (scale_.threshold_on_scale) top = std::max(top, threshold);
+    }
+    scale_.step = nice_step(top / 4);
+    scale_.top = std::max(scale_.step, std::ceil(top / scale_.step) * scale_.step);
+  }
 
   double panel_top(size_t channel) const {
     return kHeaderHeight + static_cast<double>(channel) * (kPanelGap + panel_height_) + kPanelGap;
@@ -165,7 +169,9 @@ class PlotWriter {
   double x_of_segment(uint64_t k) const {
     return x_of_seconds(static_cast<double>(k * kSegmentMs) / 1000.0);
   }
-  double y_of(double mld, double top) const { return top + panel_height_ * (1 - mld / y_top_); }
+  double y_of(double mld, double top) const {
+    return top + panel_height_ * (1 - mld / scale_.top);
+  }
 
   void text(double x, double y, const std::string& escaped, const std::string& attributes = "") {
     out_ += "<text x=\"" + num(x) + "\" y=\"" + num(y) + "\"" + attributes + ">" + escaped +
@@ -194,8 +200,7 @@ class PlotWriter {
     text(x + 30, y, curve);
     advance(curve);
     if (has_threshold()) {
-      std::string threshold = "--mld-max " + format_shortest(*input_.mld_max);
-      if (!threshold_on_scale_) threshold += " (above the scale)";
+      const std::string threshold = "--mld-max " + format_shortest(*input_.mld_max);
       out_ += "<line x1=\"" + num(x) + "\" y1=\"" + num(y - 4) + "\" x2=\"" + num(x + 24) +
               "\" y2=\"" + num(y - 4) + "\" stroke=\"" + kThresholdColour +
               "\" stroke-width=\"1.5\" stroke-dasharray=\"6 4\"/>\n";
@@ -217,6 +222,7 @@ class PlotWriter {
     const double top = panel_top(channel);
     const double bottom = top + panel_height_;
     const SegmentList list = input_.segment_mld[channel];
+    set_scale(list);
     out_ += "<g class=\"channel\" id=\"channel-" + std::to_string(channel) + "\">\n";
     shading(top);
     grid(top, bottom, channel + 1 == input_.segment_mld.size());
@@ -231,6 +237,11 @@ class PlotWriter {
             "\" height=\"" + num(panel_height_) + "\" fill=\"none\" stroke=\"#555\"/>\n";
     text(kLeft, top - 8, "channel " + std::to_string(channel),
          " font-weight=\"bold\" class=\"channel-label\"");
+    if (has_threshold() && !has_threshold_line()) {
+      text(kLeft + 90, top - 8,
+           "every segment far below --mld-max " + format_shortest(*input_.mld_max),
+           " fill=\"" + std::string(kThresholdColour) + "\" class=\"threshold-note\"");
+    }
     maximum(list, top);
     out_ += "</g>\n";
   }
@@ -272,13 +283,13 @@ class PlotWriter {
       }
     }
     for (uint64_t i = 0;; ++i) {
-      const double value = static_cast<double>(i) * y_step_;
-      if (value > y_top_ * (1 + 1e-9)) break;
+      const double value = static_cast<double>(i) * scale_.step;
+      if (value > scale_.top * (1 + 1e-9)) break;
       const double y = y_of(value, top);
       out_ += "<line x1=\"" + num(kLeft - 4) + "\" y1=\"" + num(y) + "\" x2=\"" +
               num(kLeft + kPlotWidth) + "\" y2=\"" + num(y) + "\" stroke=\"" + kGridColour +
               "\"/>\n";
-      text(kLeft - 8, y + 4, tick_label(value, y_step_), " text-anchor=\"end\" class=\"y-tick\"");
+      text(kLeft - 8, y + 4, tick_label(value, scale_.step), " text-anchor=\"end\" class=\"y-tick\"");
     }
   }
 
@@ -341,10 +352,12 @@ class PlotWriter {
   const MldPlotInput& input_;
   std::string out_;
   double x_max_ = 0;  // seconds at the right edge
-  double y_top_ = 1;  // MLD at the top edge, shared by all panels
-  double y_step_ = 1;
   double panel_height_ = 0;
-  bool threshold_on_scale_ = false;
+  struct Scale {
+    double top = 1;  // MLD at the top edge of the panel
+    double step = 1;
+    bool threshold_on_scale = false;
+  } scale_;  // of the panel being drawn
 };
 
 }  // namespace

@@ -120,21 +120,20 @@ TEST(MldPlotTest, LongFilesKeepEveryPeakAndStayWithinOnePointPairPerPixel) {
   std::vector<SegmentMld> lists(16, SegmentMld(segments, 0.25f));
   for (size_t c = 0; c < lists.size(); ++c) lists[c][1000 + c * 17000] = 4.0f + c;
   const XmlElement root = parsed(render_mld_plot(input_for(lists)));
-  const double top_value = 20;  // y axis top for a largest value of 19
   for (size_t c = 0; c < lists.size(); ++c) {
     const XmlElement& group = *channel_group(root, c);
     const auto lines = series(group);
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_LE(lines[0].size(), 2u * 1100u);
-    // The peak survives: its level is the highest point of the curve.
-    const XmlElement* frame = group.find_all("rect").back();
-    const double top = std::stod(frame->attribute("y"));
-    const double height = std::stod(frame->attribute("height"));
-    double highest = top + height;
+    // The peak survives the reduction to pixel columns: the highest point of
+    // the curve is at the level of the marked maximum.
+    double highest = std::numeric_limits<double>::max();
     for (const Point& p : lines[0]) highest = std::min(highest, p.y);
-    const double expected = top + height * (1 - (4.0 + c) / top_value);
-    EXPECT_NEAR(highest, expected, 0.06) << c;
+    const XmlElement* marker = group.find_all("circle", "max-marker").at(0);
+    EXPECT_NEAR(highest, std::stod(marker->attribute("cy")), 0.06) << c;
     EXPECT_EQ(text_of(group, "max-value"), "max " + std::to_string(4 + c) + ".0");
+    EXPECT_EQ(text_of(group, "max-label"),
+              "max " + std::to_string(4 + c) + ".0 at " + std::to_string(2 + 34 * c) + ".000 s");
   }
 }
 
@@ -145,13 +144,23 @@ TEST(MldPlotTest, ThresholdLineOnlyWithAFiniteNonNegativeThresholdOnTheScale) {
   XmlElement root = parsed(render_mld_plot(input));
   EXPECT_EQ(root.find_all("line", "threshold").size(), 2u);
   EXPECT_EQ(text_of(root, "threshold-label"), "--mld-max 0.75");
-  input.mld_max = 2.0f;  // at twice the largest value: still on the scale
+  input.mld_max = 2.0f;  // twice channel 0's largest value: still on its scale
   root = parsed(render_mld_plot(input));
-  EXPECT_EQ(root.find_all("line", "threshold").size(), 2u);
+  EXPECT_EQ(channel_group(root, 0)->find_all("line", "threshold").size(), 1u);
   input.mld_max = 2.5f;
   root = parsed(render_mld_plot(input));
   EXPECT_TRUE(root.find_all("line", "threshold").empty());
-  EXPECT_EQ(text_of(root, "threshold-label"), "--mld-max 2.5 (above the scale)");
+  EXPECT_EQ(text_of(root, "threshold-label"), "--mld-max 2.5");
+  // Channel 0 reaches 1.0, channel 1 only 0.5: each is far below 2.5.
+  EXPECT_EQ(root.find_all("text", "threshold-note").size(), 2u);
+  EXPECT_EQ(text_of(*channel_group(root, 1), "threshold-note"),
+            "every segment far below --mld-max 2.5");
+  input.mld_max = 1.5f;  // on channel 0's scale, far above channel 1
+  root = parsed(render_mld_plot(input));
+  EXPECT_EQ(channel_group(root, 0)->find_all("line", "threshold").size(), 1u);
+  EXPECT_TRUE(channel_group(root, 0)->find_all("text", "threshold-note").empty());
+  EXPECT_TRUE(channel_group(root, 1)->find_all("line", "threshold").empty());
+  EXPECT_EQ(channel_group(root, 1)->find_all("text", "threshold-note").size(), 1u);
   for (float odd :
        {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(), -1.0f}) {
     input.mld_max = odd;

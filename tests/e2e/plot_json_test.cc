@@ -374,14 +374,15 @@ TEST(PlotJsonTest, VerdictAndThresholdLine) {
     } else {
       EXPECT_EQ(json["verdict"]["accepted_by"].as_string(), c.accepted_by);
     }
-    // 1000 is far above the largest value: named in the legend, not drawn.
+    // 1000 is far above the largest value: named, not drawn.
     const bool drawn = c.options.size() >= 2 && c.options[1] == "0.5";
     EXPECT_EQ(json["config"].has("mld_max"), c.options.size() >= 2);
     const XmlElement svg = read_svg(svg_path);
     EXPECT_EQ(svg.find_all("line", "threshold").size(), drawn ? 1u : 0u) << args.back();
     if (c.options.size() >= 2 && c.options[1] == "1000") {
-      EXPECT_EQ(svg.find_all("text", "threshold-label").at(0)->text,
-                "--mld-max 1000 (above the scale)");
+      EXPECT_EQ(svg.find_all("text", "threshold-label").at(0)->text, "--mld-max 1000");
+      EXPECT_EQ(svg.find_all("text", "threshold-note").at(0)->text,
+                "every segment far below --mld-max 1000");
     }
   }
 }
