@@ -10,7 +10,7 @@ namespace {
 constexpr std::string_view kJbmTraceHelp =
     "JBM trace file as written by EVS/IVAS decoder in VoIP mode (csv)";
 
-constexpr std::array<ArgumentInfo, 13> kArguments = {{
+constexpr std::array<ArgumentInfo, 15> kArguments = {{
     {ArgumentId::kFrameSizeMs, 'f', "frame-size-ms", "FRAME_SIZE_MS", "", "20"},
     {ArgumentId::kRefJbmTrace, '\0', "ref-jbm-trace", "REF_JBM_TRACE", kJbmTraceHelp, ""},
     {ArgumentId::kCutJbmTrace, '\0', "cut-jbm-trace", "CUT_JBM_TRACE", kJbmTraceHelp, ""},
@@ -28,6 +28,9 @@ constexpr std::array<ArgumentInfo, 13> kArguments = {{
     {ArgumentId::kPeaqPlaybackLevel, '\0', "mld-playback-level", "PEAQ_PLAYBACK_LEVEL",
      "playback level for the psychoacoustic model used in MLD calculations", "92"},
     {ArgumentId::kPrintPerSegmentMld, 's', "per-segment", "", "print per-segment MLD values", ""},
+    {ArgumentId::kPlot, '\0', "plot", "FILE", "write an SVG plot of the per-segment MLD to FILE",
+     ""},
+    {ArgumentId::kJson, '\0', "json", "FILE", "write the whole diagnosis as JSON to FILE", ""},
     {ArgumentId::kHelp, 'h', "help", "", "Print help information", ""},
     {ArgumentId::kVersion, 'V', "version", "", "Print version information", ""},
 }};

@@ -21,6 +21,8 @@ enum class ArgumentId {
   kIgnoreScaled,
   kPeaqPlaybackLevel,
   kPrintPerSegmentMld,
+  kPlot,
+  kJson,
   kHelp,
   kVersion,
 };

@@ -209,6 +209,8 @@ class ArgumentScanner {
       case ArgumentId::kCutJbmTrace: options_.cut_jbm_trace = value; break;
       case ArgumentId::kCutJbmTraceEpf: options_.cut_jbm_trace_epf = value; break;
       case ArgumentId::kTsmTrace: options_.tsm_trace = value; break;
+      case ArgumentId::kPlot: options_.plot = value; break;
+      case ArgumentId::kJson: options_.json = value; break;
       default: break;
     }
     return std::nullopt;

@@ -65,6 +65,8 @@ struct CliOptions {
   bool ignore_scaled = false;                    // --ignore-scaled
   double peaq_playback_level = 92;               // --mld-playback-level, dB
   bool print_per_segment_mld = false;            // -s, --per-segment
+  std::optional<std::string> plot;               // --plot: SVG file to write
+  std::optional<std::string> json;               // --json: JSON file to write
 
   bool operator==(const CliOptions&) const = default;
 };

@@ -45,6 +45,8 @@ TEST(ParseCliTest, DefaultsWithOnlyTheTwoFiles) {
   EXPECT_FALSE(options.print_ctest_measurement);
   EXPECT_FALSE(options.ignore_scaled);
   EXPECT_FALSE(options.print_per_segment_mld);
+  EXPECT_FALSE(options.plot);
+  EXPECT_FALSE(options.json);
 }
 
 TEST(ParseCliTest, AcceptedCommandLines) {
@@ -117,6 +119,13 @@ TEST(ParseCliTest, AcceptedCommandLines) {
       {{"a.wav", "--", "--"}, [](CliOptions& o) { o.cut_wav_filename = "--"; }},
       {{"--no-fail", "--", "a.wav", "b.wav"}, [](CliOptions& o) { o.no_fail = true; }},
       {{"", "b.wav"}, [](CliOptions& o) { o.ref_wav_filename = ""; }},
+      // Report files, together with every output on standard output.
+      {{"--plot", "mld.svg", "--json=diag.json", "a.wav", "b.wav"},
+       [](CliOptions& o) { o.plot = "mld.svg", o.json = "diag.json"; }},
+      {{"a.wav", "b.wav", "-s", "--json", "d.json"},
+       [](CliOptions& o) { o.print_per_segment_mld = true, o.json = "d.json"; }},
+      {{"--print-ctest-measurement", "--plot=p.svg", "a.wav", "b.wav"},
+       [](CliOptions& o) { o.print_ctest_measurement = true, o.plot = "p.svg"; }},
   };
   for (const Case& c : cases) {
     CliOptions expected = files_ab();
@@ -212,6 +221,10 @@ TEST(ParseCliTest, UsageErrors) {
       {{"-ss", "a.wav", "b.wav"}, "The argument '--per-segment" + kOnce},
       {{"--tsm-trace", "t", "--tsm-trace", "t", "a.wav", "b.wav"},
        "The argument '--tsm-trace <TSM_TRACE>" + kOnce},
+      {{"--plot", "a.svg", "--plot=b.svg", "a.wav", "b.wav"},
+       "The argument '--plot <FILE>" + kOnce},
+      {{"--json", "a.json", "a.wav", "b.wav", "--json", "a.json"},
+       "The argument '--json <FILE>" + kOnce},
       // The repetition is found before the second value is read.
       {{"--mld-max", "1", "--mld-max"}, "The argument '--mld-max <MLD_MAX>" + kOnce},
       // Missing values.
@@ -225,6 +238,8 @@ TEST(ParseCliTest, UsageErrors) {
       {{"--cut-jbm-trace", "--no-fail", "a.wav", "b.wav"},
        "The argument '--cut-jbm-trace <CUT_JBM_TRACE>" + kNoValue},
       {{"a.wav", "b.wav", "-sf"}, "The argument '--frame-size-ms <FRAME_SIZE_MS>" + kNoValue},
+      {{"a.wav", "b.wav", "--plot"}, "The argument '--plot <FILE>" + kNoValue},
+      {{"--json", "--no-fail", "a.wav", "b.wav"}, "The argument '--json <FILE>" + kNoValue},
       // Values given to flags.
       {{"--no-fail=yes", "a.wav", "b.wav"},
        "The value 'yes' was provided to '--no-fail' but it wasn't expecting any more values"},

@@ -6,9 +6,13 @@
 
 #include "src/cli_options.h"
 #include "src/ctest_measurement.h"
+#include "src/json_report.h"
+#include "src/mld_plot.h"
 #include "src/output.h"
 #include "src/per_segment_table.h"
+#include "src/progress_line.h"
 #include "src/report.h"
+#include "src/report_file.h"
 #include "src/text_report.h"
 #include "src/trace_inputs.h"
 #include "src/wav.h"
@@ -22,9 +26,25 @@ constexpr int kExitAccepted = 0;
 constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
 
-int report_error(const Error& error) {
+// The files asked for with --plot and --json, opened before anything is
+// read so that a path that cannot be written stops the run early.
+struct ReportFiles {
+  std::optional<ReportFile> plot;
+  std::optional<ReportFile> json;
+};
+
+void open_report_files(const CliOptions& options, ReportFiles& files) {
+  if (options.plot) files.plot.emplace("plot", *options.plot);
+  if (options.json) files.json.emplace("JSON report", *options.json);
+}
+
+int report_error(const CliOptions& options, ReportFiles& files, const Error& error) {
   write_stdout("Error: " + error.message + "\n");
   finish_stdout();
+  if (files.json) {
+    files.json->write_and_close(
+        render_json_error(options.ref_wav_filename, options.cut_wav_filename, error.message));
+  }
   return kExitFailed;
 }
 
@@ -36,33 +56,86 @@ std::string per_segment_table(WavDiff& diff) {
   return render_per_segment_table(lists, ref, cut);
 }
 
+// Runs the loudness model over every channel pair, with a progress line on
+// a terminal; later calls of channel_diffs() return the kept pairs.
+void evaluate_channel_pairs(WavDiff& diff) {
+  ProgressLine progress(stderr, ProgressLine::stderr_is_terminal());
+  diff.channel_diffs(progress.callback());
+}
+
+std::vector<SegmentMldList> segment_lists(WavDiff& diff) {
+  std::vector<SegmentMldList> lists;
+  for (const ChannelDiff& pair : diff.channel_diffs()) lists.emplace_back(pair.mld.segment_mld);
+  return lists;
+}
+
 // The exit status of files that differ: accepted by the threshold (a NaN
 // never passes) or by --no-fail, else failed.
-int verdict(const CliOptions& options, float overall_mld) {
-  if (options.mld_max && overall_mld <= *options.mld_max) return kExitAccepted;
-  return options.no_fail ? kExitAccepted : kExitFailed;
+JsonVerdict verdict(const CliOptions& options, float overall_mld) {
+  if (options.mld_max && overall_mld <= *options.mld_max) return {"mld_max", kExitAccepted};
+  if (options.no_fail) return {"no_fail", kExitAccepted};
+  return {"", kExitFailed};
+}
+
+// The plot first and the JSON last: the JSON states the exit status, and
+// once it is written nothing else can fail.
+void write_report_files(const CliOptions& options, ReportFiles& files, WavDiff& diff,
+                        const Report& report, bool pairs_evaluated, const JsonVerdict& verdict) {
+  if (files.plot) {
+    MldPlotInput plot;
+    plot.ref_name = options.ref_wav_filename;
+    plot.cut_name = options.cut_wav_filename;
+    plot.segment_mld = segment_lists(diff);
+    plot.ignored_cut = diff.ignored_cut().ranges();
+    plot.cut_len = diff.cut_len();
+    plot.sample_rate = diff.cut_wav().sample_rate;
+    plot.cut_time_scaled = diff.cut_mapping() != nullptr;
+    plot.mld_max = options.mld_max;
+    files.plot->write_and_close(render_mld_plot(plot));
+  }
+  if (files.json) {
+    JsonReportInput json;
+    json.ref_name = options.ref_wav_filename;
+    json.cut_name = options.cut_wav_filename;
+    json.frame_size_ms = options.frame_size_ms;
+    json.mld_max = options.mld_max;
+    json.report = &report;
+    if (pairs_evaluated) json.segment_mld = segment_lists(diff);
+    json.verdict = verdict;
+    files.json->write_and_close(render_json_report(json));
+  }
 }
 
 int compare(const CliOptions& options) {
+  ReportFiles files;
+  open_report_files(options, files);
+
   WavData ref = WavData::read(options.ref_wav_filename);
   WavData cut = WavData::read(options.cut_wav_filename);
 
   Result<TraceMappings> mappings = obtain_mappings(options, ref, cut);
-  if (!mappings.ok()) return report_error(mappings.error());
+  if (!mappings.ok()) return report_error(options, files, mappings.error());
 
   Result<WavDiff> created =
       WavDiff::create(std::move(ref), std::move(cut), mappings.value().ref, mappings.value().cut,
                       options.frame_size_ms, options.peaq_playback_level, options.ignore_scaled);
-  if (!created.ok()) return report_error(created.error());
+  if (!created.ok()) return report_error(options, files, created.error());
   WavDiff& diff = created.value();
 
   if (diff.bit_exact()) {
+    // The loudness model runs for bit-exact files only when per-segment
+    // values are asked for: the table or the plot.
+    const bool evaluate = options.print_per_segment_mld || options.plot.has_value();
+    if (evaluate) evaluate_channel_pairs(diff);
     if (options.print_per_segment_mld) write_stdout(per_segment_table(diff));
     if (options.print_ctest_measurement) write_stdout(ctest_measurement_bit_exact());
     finish_stdout();
+    write_report_files(options, files, diff, build_bit_exact_report(diff), evaluate,
+                       JsonVerdict{"", kExitAccepted});
     return kExitAccepted;
   }
 
+  evaluate_channel_pairs(diff);
   const Report report = build_report(diff);
   if (options.print_per_segment_mld) {
     write_stdout(per_segment_table(diff));
@@ -72,7 +145,9 @@ int compare(const CliOptions& options) {
   const float overall_mld = report.overall_mld();
   if (options.print_ctest_measurement) write_stdout(ctest_measurement(overall_mld));
   finish_stdout();
-  return verdict(options, overall_mld);
+  const JsonVerdict outcome = verdict(options, overall_mld);
+  write_report_files(options, files, diff, report, true, outcome);
+  return outcome.exit_status;
 }
 
 }  // namespace

@@ -47,7 +47,11 @@ TEST(UsageTest, HelpScreen) {
       "            ignore differences and exit 0 if MLD is below this threshold\n"
       "        --mld-playback-level <PEAQ_PLAYBACK_LEVEL>\n"
       "            playback level for the psychoacoustic model used in MLD calculations "
-      "[default: 92]\n";
+      "[default: 92]\n"
+      "        --plot <FILE>\n"
+      "            write an SVG plot of the per-segment MLD to FILE\n"
+      "        --json <FILE>\n"
+      "            write the whole diagnosis as JSON to FILE\n";
   EXPECT_EQ(help_text(), expected);
 }
 

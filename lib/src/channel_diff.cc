@@ -39,9 +39,12 @@ ChannelDiff ChannelDiff::from_wavs(uint16_t i, const WavData& ref, const WavData
   return ChannelDiff(std::move(ref_channel), std::move(cut_channel), config);
 }
 
-void ChannelDiff::evaluate(RangeTracker& ignored_ref, RangeTracker& ignored_cut) {
+void ChannelDiff::evaluate(RangeTracker& ignored_ref, RangeTracker& ignored_cut,
+                           const std::function<void(LoudnessSide)>& before_loudness) {
+  if (before_loudness) before_loudness(LoudnessSide::kRef);
   ref_channel.loudness =
       LoudnessMatrix::compute(ref_channel.samples, ref_channel.sample_rate, playback_level);
+  if (before_loudness) before_loudness(LoudnessSide::kCut);
   cut_channel.loudness =
       LoudnessMatrix::compute(cut_channel.samples, cut_channel.sample_rate, playback_level);
   mld = evaluate_mld(mld_side(ref_channel), mld_side(cut_channel), ignore_scaled, ignored_ref,

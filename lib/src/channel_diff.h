@@ -5,6 +5,7 @@
 #define SONIVEX_LIB_CHANNEL_DIFF_H_
 
 #include <cstdint>
+#include <functional>
 
 #include "src/channel.h"
 #include "src/channel_statistics.h"
@@ -15,6 +16,8 @@
 #include "src/wav.h"
 
 namespace sonivex {
+
+enum class LoudnessSide { kRef, kCut };
 
 struct ChannelDiff {
   /// Pairs two channels; their pre-scaling lengths must differ by less than
@@ -29,8 +32,10 @@ struct ChannelDiff {
 
   /// Computes both loudness matrices (reference first) from the channels'
   /// samples and fills `mld`; may add regions to either side's list. Meant
-  /// to run once per pair.
-  void evaluate(RangeTracker& ignored_ref, RangeTracker& ignored_cut);
+  /// to run once per pair. `before_loudness`, when set, is called before the
+  /// loudness model runs over each side.
+  void evaluate(RangeTracker& ignored_ref, RangeTracker& ignored_cut,
+                const std::function<void(LoudnessSide)>& before_loudness = {});
 
   /// The sample-level statistics, walking each side's ignored regions.
   ChannelStatistics statistics(const RangeTracker& ignored_ref,

@@ -27,13 +27,22 @@ std::vector<ChannelDiff> build_channel_diffs(const WavData& ref, const WavData& 
                                              const SharedTsmMapping& ref_mapping,
                                              const SharedTsmMapping& cut_mapping,
                                              const Config& config, RangeTracker& ignored_ref,
-                                             RangeTracker& ignored_cut) {
+                                             RangeTracker& ignored_cut,
+                                             const LoudnessProgress& progress) {
   std::vector<ChannelDiff> diffs;
   diffs.reserve(config.channels);
   for (uint16_t i = 0; i < config.channels; ++i) {
     diffs.push_back(ChannelDiff::from_wavs(i, ref, cut, ref_mapping, cut_mapping, config));
   }
-  for (ChannelDiff& diff : diffs) diff.evaluate(ignored_ref, ignored_cut);
+  for (uint16_t i = 0; i < config.channels; ++i) {
+    std::function<void(LoudnessSide)> before_loudness;
+    if (progress) {
+      before_loudness = [&progress, i, &config](LoudnessSide side) {
+        progress(LoudnessStep{i, config.channels, side});
+      };
+    }
+    diffs[i].evaluate(ignored_ref, ignored_cut, before_loudness);
+  }
   check_lengths_agree(diffs);
   return diffs;
 }

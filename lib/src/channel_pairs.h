@@ -3,6 +3,8 @@
 #ifndef SONIVEX_LIB_CHANNEL_PAIRS_H_
 #define SONIVEX_LIB_CHANNEL_PAIRS_H_
 
+#include <cstdint>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -15,6 +17,18 @@
 
 namespace sonivex {
 
+/// Where the loudness model is about to run: channel `channel` (from 0) of
+/// `channels`, on one side.
+struct LoudnessStep {
+  uint16_t channel = 0;
+  uint16_t channels = 0;
+  LoudnessSide side = LoudnessSide::kRef;
+};
+
+/// Told about each step before it runs, so that a caller can show progress
+/// on long files. May be empty.
+using LoudnessProgress = std::function<void(const LoudnessStep&)>;
+
 /// Builds one ChannelDiff per channel index (config.channels of them, in
 /// channel order), then evaluates each in order, adding the regions the
 /// evaluation finds to the side's list, then checks that all channels of a
@@ -24,7 +38,8 @@ std::vector<ChannelDiff> build_channel_diffs(const WavData& ref, const WavData& 
                                              const SharedTsmMapping& ref_mapping,
                                              const SharedTsmMapping& cut_mapping,
                                              const Config& config, RangeTracker& ignored_ref,
-                                             RangeTracker& ignored_cut);
+                                             RangeTracker& ignored_cut,
+                                             const LoudnessProgress& progress = {});
 
 /// A copy of one evaluated pair's per-segment MLD list and loudness matrices.
 struct SegmentData {

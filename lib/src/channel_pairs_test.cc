@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace sonivex {
@@ -58,6 +59,21 @@ TEST(ChannelPairsTest, BuildsAndEvaluatesEveryChannelInOrder) {
   EXPECT_EQ(segments[1].ref_loudness.data, diffs[1].ref_channel.loudness.data);
   EXPECT_EQ(segments[1].cut_loudness.frames, 3u);
   EXPECT_EQ(segments[1].cut_loudness.hop, 96u);
+}
+
+TEST(ChannelPairsTest, ProgressIsToldBeforeEachSideOfEachChannel) {
+  const WavData ref = silence(2, 200);
+  const WavData cut = silence(2, 200);
+  RangeTracker ignored_ref;
+  RangeTracker ignored_cut;
+  std::vector<std::string> steps;
+  const LoudnessProgress progress = [&steps](const LoudnessStep& step) {
+    steps.push_back(std::to_string(step.channel) + "/" + std::to_string(step.channels) +
+                    (step.side == LoudnessSide::kRef ? " ref" : " cut"));
+  };
+  build_channel_diffs(ref, cut, nullptr, nullptr, stereo_config(false), ignored_ref, ignored_cut,
+                      progress);
+  EXPECT_EQ(steps, (std::vector<std::string>{"0/2 ref", "0/2 cut", "1/2 ref", "1/2 cut"}));
 }
 
 TEST(ChannelPairsTest, ChannelsOfASideAddToOneList) {

@@ -66,4 +66,18 @@ Report build_report(WavDiff& diff) {
   return report;
 }
 
+Report build_bit_exact_report(const WavDiff& diff) {
+  check(diff.bit_exact(), "assertion failed: diff.bit_exact()");
+  Report report;
+  report.lengths = lengths_of(diff);
+  report.ignored_ref = diff.ignored_ref().ranges();
+  report.ignored_cut = diff.ignored_cut().ranges();
+  report.config = diff.config();
+  ChannelReport channel;
+  channel.is_bit_exact = true;
+  report.channels.assign(diff.config().channels, channel);
+  report.bit_exact = true;
+  return report;
+}
+
 }  // namespace sonivex

@@ -83,6 +83,11 @@ class WavDiff;
 /// evaluated (it asks for them, which builds them on first use).
 Report build_report(WavDiff& diff);
 
+/// The report of bit-exact files, without evaluating the channel pairs:
+/// lengths, both sides' ignored regions, the configuration, `bit_exact`
+/// true and every channel bit-exact with no further fields.
+Report build_bit_exact_report(const WavDiff& diff);
+
 }  // namespace sonivex
 
 #endif  // SONIVEX_LIB_REPORT_H_

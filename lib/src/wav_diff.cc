@@ -126,10 +126,10 @@ Result<WavDiff> WavDiff::create(WavData ref, WavData cut, SharedTsmMapping ref_m
   return diff;
 }
 
-const std::vector<ChannelDiff>& WavDiff::channel_diffs() {
+const std::vector<ChannelDiff>& WavDiff::channel_diffs(const LoudnessProgress& progress) {
   if (!channel_diffs_) {
     channel_diffs_ = build_channel_diffs(ref_, cut_, ref_mapping_, cut_mapping_, config_,
-                                         ignored_ref_, ignored_cut_);
+                                         ignored_ref_, ignored_cut_, progress);
   }
   return *channel_diffs_;
 }

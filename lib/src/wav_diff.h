@@ -43,8 +43,9 @@ class WavDiff {
   /// The channel pairs, in channel order. The first call builds and
   /// evaluates them (the loudness model runs once per channel and side),
   /// which can add ignored regions to either side; later calls return the
-  /// kept list.
-  const std::vector<ChannelDiff>& channel_diffs();
+  /// kept list. `progress` is told before each run of the loudness model
+  /// (only on the building call).
+  const std::vector<ChannelDiff>& channel_diffs(const LoudnessProgress& progress = {});
 
   /// Per channel, the per-segment MLD list and both loudness matrices;
   /// builds the channel pairs first if needed.

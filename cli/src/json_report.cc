@@ -1,0 +1,273 @@
+#include "src/json_report.h"
+
+#include <variant>
+
+#include "src/fatal.h"
+#include "src/json_writer.h"
+#include "src/segmented_mld.h"
+#include "src/usage.h"
+
+namespace sonivex {
+
+namespace {
+
+using Layout = JsonWriter::Layout;
+
+// Bump when a field changes its meaning or goes away; new fields do not.
+constexpr uint64_t kFormatVersion = 1;
+
+void write_tool(JsonWriter& json) {
+  json.key("format_version");
+  json.u64(kFormatVersion);
+  json.key("tool");
+  json.begin_object(Layout::kOneLine);
+  json.key("name");
+  json.string(kProgramName);
+  json.key("version");
+  json.string(kProgramVersion);
+  json.end_object();
+}
+
+void write_files(JsonWriter& json, std::string_view ref_name, std::string_view cut_name) {
+  json.key("files");
+  json.begin_object();
+  json.key("ref");
+  json.string(ref_name);
+  json.key("cut");
+  json.string(cut_name);
+  json.end_object();
+}
+
+void member(JsonWriter& json, std::string_view name, uint64_t value) {
+  json.key(name);
+  json.u64(value);
+}
+
+void write_lengths(JsonWriter& json, const Lengths& lengths) {
+  json.key("lengths");
+  json.begin_object();
+  if (const auto* l = std::get_if<PlainLengths>(&lengths)) {
+    json.key("variant");
+    json.string("plain");
+    member(json, "ref", l->ref);
+    member(json, "cut", l->cut);
+  } else if (const auto* l = std::get_if<CutMappedLengths>(&lengths)) {
+    json.key("variant");
+    json.string("cut_mapped");
+    member(json, "ref", l->ref);
+    member(json, "cut", l->cut);
+    member(json, "cut_pre_tsm", l->cut_pre_tsm);
+    member(json, "cut_post_tsm", l->cut_post_tsm);
+  } else {
+    const auto& b = std::get<BothMappedLengths>(lengths);
+    json.key("variant");
+    json.string("both_mapped");
+    member(json, "ref", b.ref);
+    member(json, "cut", b.cut);
+    member(json, "ref_pre_tsm", b.ref_pre_tsm);
+    member(json, "ref_post_tsm", b.ref_post_tsm);
+    member(json, "cut_pre_tsm", b.cut_pre_tsm);
+    member(json, "cut_post_tsm", b.cut_post_tsm);
+  }
+  json.end_object();
+}
+
+void write_range(JsonWriter& json, const SampleRange& range) {
+  json.begin_object(Layout::kOneLine);
+  member(json, "start", range.start);
+  member(json, "end", range.end);
+  json.end_object();
+}
+
+void write_side_regions(JsonWriter& json, std::string_view side,
+                        const std::vector<SampleRange>& ranges) {
+  uint64_t total = 0;
+  for (const SampleRange& r : ranges) {
+    check(r.start <= r.end, "assertion failed: range.start <= range.end");
+    total += r.end - r.start;
+  }
+  json.key(side);
+  json.begin_object();
+  member(json, "total", total);
+  json.key("ranges");
+  json.begin_array(Layout::kOneLine);
+  for (const SampleRange& r : ranges) write_range(json, r);
+  json.end_array();
+  json.end_object();
+}
+
+void write_config(JsonWriter& json, const JsonReportInput& input) {
+  const Config& config = input.report->config;
+  json.key("config");
+  json.begin_object();
+  member(json, "frame_size_ms", input.frame_size_ms);
+  member(json, "frame_size", config.frame_size);
+  member(json, "frame_count", config.frame_count);
+  json.key("playback_level");
+  json.f64(config.playback_level);
+  member(json, "sample_rate", config.sample_rate);
+  member(json, "channels", config.channels);
+  json.key("ignore_scaled");
+  json.boolean(config.ignore_scaled);
+  member(json, "segment_samples", kLoudnessHop);
+  if (input.mld_max) {
+    json.key("mld_max");
+    json.f32(*input.mld_max);
+  }
+  json.end_object();
+}
+
+void write_verdict(JsonWriter& json, std::string_view result, const JsonVerdict& verdict) {
+  json.key("verdict");
+  json.begin_object();
+  json.key("result");
+  json.string(result);
+  json.key("accepted_by");
+  if (verdict.accepted_by.empty()) {
+    json.null();
+  } else {
+    json.string(verdict.accepted_by);
+  }
+  json.key("exit_status");
+  json.i64(verdict.exit_status);
+  json.end_object();
+}
+
+void write_segment_mld(JsonWriter& json, SegmentMldList list) {
+  json.key("segment_mld");
+  json.begin_array(Layout::kOneLine);
+  for (const std::optional<float>& value : list) {
+    if (value) {
+      json.f32(*value);
+    } else {
+      json.null();
+    }
+  }
+  json.end_array();
+}
+
+void write_channel_statistics(JsonWriter& json, const ChannelReport& ch) {
+  json.key("ref_zero_only");
+  json.boolean(ch.ref_zero_only);
+  json.key("cut_zero_only");
+  json.boolean(ch.cut_zero_only);
+  json.key("non_be_frames");
+  if (ch.non_be_frames) {
+    json.begin_object(Layout::kOneLine);
+    member(json, "count", ch.non_be_frames->count);
+    member(json, "total", ch.non_be_frames->total);
+    json.end_object();
+  } else {
+    json.null();
+  }
+  json.key("first_diff");
+  if (ch.first_diff) {
+    json.u64(*ch.first_diff);
+  } else {
+    json.null();
+  }
+  member(json, "clippings_ref", ch.clippings_ref);
+  member(json, "clippings_cut", ch.clippings_cut);
+  member(json, "wrap_arounds_ref", ch.wrap_arounds_ref);
+  member(json, "wrap_arounds_cut", ch.wrap_arounds_cut);
+  json.key("wrt_ref");
+  if (ch.wrt_ref) {
+    json.begin_object(Layout::kOneLine);
+    member(json, "clippings_missing", ch.wrt_ref->clippings_missing);
+    member(json, "clippings_additional", ch.wrt_ref->clippings_additional);
+    member(json, "wrap_arounds_missing", ch.wrt_ref->wrap_arounds_missing);
+    member(json, "wrap_arounds_additional", ch.wrt_ref->wrap_arounds_additional);
+    json.end_object();
+  } else {
+    json.null();
+  }
+}
+
+void write_mld(JsonWriter& json, const std::optional<MldResult>& mld) {
+  json.key("mld");
+  if (!mld) {
+    json.null();
+    return;
+  }
+  json.begin_object();
+  json.key("max");
+  json.f32(mld->max);
+  json.key("avg");
+  json.f32(mld->avg);
+  json.key("louder_pct");
+  json.f32(mld->louder_pct);
+  json.key("quieter_pct");
+  json.f32(mld->quieter_pct);
+  json.key("max_range_ref");
+  write_range(json, mld->max_range_ref);
+  json.key("max_range_cut");
+  write_range(json, mld->max_range_cut);
+  json.end_object();
+}
+
+void write_channels(JsonWriter& json, const JsonReportInput& input) {
+  const Report& report = *input.report;
+  check(input.segment_mld.empty() || input.segment_mld.size() == report.channels.size(),
+        "assertion failed: one per-segment list per channel");
+  json.key("channels");
+  json.begin_array();
+  for (size_t i = 0; i < report.channels.size(); ++i) {
+    const ChannelReport& ch = report.channels[i];
+    json.begin_object();
+    member(json, "index", i);
+    json.key("is_bit_exact");
+    json.boolean(ch.is_bit_exact);
+    // Bit-exact files have no statistics: their samples were compared as a
+    // whole, not channel by channel.
+    if (!report.bit_exact) {
+      write_channel_statistics(json, ch);
+      write_mld(json, ch.mld);
+    }
+    if (!input.segment_mld.empty()) write_segment_mld(json, input.segment_mld[i]);
+    json.end_object();
+  }
+  json.end_array();
+}
+
+}  // namespace
+
+std::string render_json_report(const JsonReportInput& input) {
+  check(input.report != nullptr, "assertion failed: JSON report has a report");
+  const Report& report = *input.report;
+  JsonWriter json;
+  json.begin_object();
+  write_tool(json);
+  write_files(json, input.ref_name, input.cut_name);
+  json.key("bit_exact");
+  json.boolean(report.bit_exact);
+  json.key("overall_mld");
+  json.f32(report.overall_mld());
+  write_verdict(json, report.bit_exact ? "bit_exact" : "differ", input.verdict);
+  write_lengths(json, report.lengths);
+  json.key("ignored_regions");
+  json.begin_object();
+  write_side_regions(json, "ref", report.ignored_ref);
+  write_side_regions(json, "cut", report.ignored_cut);
+  json.end_object();
+  write_config(json, input);
+  json.key("segment_mld_included");
+  json.boolean(!input.segment_mld.empty());
+  write_channels(json, input);
+  json.end_object();
+  return json.finish();
+}
+
+std::string render_json_error(std::string_view ref_name, std::string_view cut_name,
+                              std::string_view message) {
+  JsonWriter json;
+  json.begin_object();
+  write_tool(json);
+  write_files(json, ref_name, cut_name);
+  json.key("error");
+  json.string(message);
+  write_verdict(json, "error", JsonVerdict{"", 1});
+  json.end_object();
+  return json.finish();
+}
+
+}  // namespace sonivex

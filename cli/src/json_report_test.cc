@@ -1,0 +1,177 @@
+#include "src/json_report.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "support/json_value.h"
+
+namespace sonivex {
+namespace {
+
+using testing::JsonValue;
+using SegmentMld = std::vector<std::optional<float>>;
+
+JsonValue parsed(const std::string& text) {
+  std::string error;
+  std::optional<JsonValue> value = testing::parse_json(text, &error);
+  if (!value) ADD_FAILURE() << error << "\n" << text;
+  return value.value_or(JsonValue{});
+}
+
+// Two channels of files that differ: channel 0 with every field, channel 1
+// bit-exact.
+Report differing_report() {
+  Report report;
+  report.lengths = PlainLengths{48000, 48480};
+  report.ignored_cut = {{100, 196}, {48000, 48480}};
+  report.config.frame_size = 960;
+  report.config.frame_count = 51;
+  report.config.playback_level = 92.5;
+  report.config.channels = 2;
+  ChannelReport ch0;
+  ch0.non_be_frames = NonBeFrames{3, 51};
+  ch0.first_diff = 1234;
+  ch0.clippings_cut = 7;
+  ch0.wrap_arounds_ref = 2;
+  ch0.wrt_ref = WrtRef{0, 7, 2, 0};
+  ch0.mld = MldResult{2.5f,        0.1f,       10.0f, std::numeric_limits<float>::quiet_NaN(),
+                      {960, 1056}, {960, 1056}};
+  ChannelReport ch1;
+  ch1.is_bit_exact = true;
+  ch1.ref_zero_only = ch1.cut_zero_only = true;
+  ch1.non_be_frames = NonBeFrames{0, 51};
+  ch1.wrt_ref = WrtRef{};
+  ch1.mld = MldResult{};
+  report.channels = {ch0, ch1};
+  return report;
+}
+
+TEST(JsonReportTest, FilesThatDifferCarryEveryField) {
+  const Report report = differing_report();
+  const SegmentMld seg0 = {0.5f, std::nullopt, 2.5f};
+  const SegmentMld seg1 = {0.0f, 0.0f, 0.0f};
+  JsonReportInput input;
+  input.ref_name = "ref \"1\".wav";
+  input.cut_name = "cut.wav";
+  input.frame_size_ms = 20;
+  input.mld_max = 3.0f;
+  input.report = &report;
+  input.segment_mld = {seg0, seg1};
+  input.verdict = {"mld_max", 0};
+  const JsonValue json = parsed(render_json_report(input));
+
+  EXPECT_EQ(json["format_version"].as_u64(), 1u);
+  EXPECT_EQ(json["tool"]["name"].as_string(), "sonivex-cli");
+  EXPECT_EQ(json["files"]["ref"].as_string(), "ref \"1\".wav");
+  EXPECT_FALSE(json["bit_exact"].as_bool());
+  EXPECT_EQ(json["overall_mld"].as_f32(), 2.5f);
+  EXPECT_EQ(json["verdict"]["result"].as_string(), "differ");
+  EXPECT_EQ(json["verdict"]["accepted_by"].as_string(), "mld_max");
+  EXPECT_EQ(json["verdict"]["exit_status"].as_u64(), 0u);
+  EXPECT_EQ(json["lengths"]["variant"].as_string(), "plain");
+  EXPECT_EQ(json["lengths"]["cut"].as_u64(), 48480u);
+  EXPECT_FALSE(json["lengths"].has("cut_pre_tsm"));
+  EXPECT_EQ(json["ignored_regions"]["ref"]["total"].as_u64(), 0u);
+  EXPECT_EQ(json["ignored_regions"]["ref"]["ranges"].size(), 0u);
+  EXPECT_EQ(json["ignored_regions"]["cut"]["total"].as_u64(), 576u);
+  EXPECT_EQ(json["ignored_regions"]["cut"]["ranges"][1]["start"].as_u64(), 48000u);
+  EXPECT_EQ(json["config"]["frame_size_ms"].as_u64(), 20u);
+  EXPECT_EQ(json["config"]["frame_count"].as_u64(), 51u);
+  EXPECT_EQ(json["config"]["playback_level"].as_f64(), 92.5);
+  EXPECT_EQ(json["config"]["mld_max"].as_f32(), 3.0f);
+  EXPECT_TRUE(json["segment_mld_included"].as_bool());
+
+  const JsonValue& ch0 = json["channels"][0];
+  EXPECT_EQ(ch0["index"].as_u64(), 0u);
+  EXPECT_FALSE(ch0["is_bit_exact"].as_bool());
+  EXPECT_EQ(ch0["non_be_frames"]["count"].as_u64(), 3u);
+  EXPECT_EQ(ch0["first_diff"].as_u64(), 1234u);
+  EXPECT_EQ(ch0["clippings_cut"].as_u64(), 7u);
+  EXPECT_EQ(ch0["wrap_arounds_ref"].as_u64(), 2u);
+  EXPECT_EQ(ch0["wrt_ref"]["clippings_additional"].as_u64(), 7u);
+  EXPECT_EQ(ch0["wrt_ref"]["wrap_arounds_missing"].as_u64(), 2u);
+  EXPECT_EQ(ch0["mld"]["max"].as_f32(), 2.5f);
+  EXPECT_EQ(ch0["mld"]["avg"].as_f32(), 0.1f);
+  EXPECT_EQ(ch0["mld"]["quieter_pct"].as_string(), "NaN");
+  EXPECT_EQ(ch0["mld"]["max_range_cut"]["end"].as_u64(), 1056u);
+  ASSERT_EQ(ch0["segment_mld"].size(), 3u);
+  EXPECT_EQ(ch0["segment_mld"][0].as_f32(), 0.5f);
+  EXPECT_TRUE(ch0["segment_mld"][1].is_null());
+  const JsonValue& ch1 = json["channels"][1];
+  EXPECT_TRUE(ch1["is_bit_exact"].as_bool());
+  EXPECT_TRUE(ch1["first_diff"].is_null());
+  EXPECT_TRUE(ch1["ref_zero_only"].as_bool());
+}
+
+TEST(JsonReportTest, MappedLengthsHaveNoFrameCountsOrCountsWrtRef) {
+  Report report = differing_report();
+  report.lengths = BothMappedLengths{10, 11, 12, 13, 14, 15};
+  report.channels.resize(1);
+  report.channels[0].non_be_frames.reset();
+  report.channels[0].wrt_ref.reset();
+  report.config.channels = 1;
+  JsonReportInput input;
+  input.report = &report;
+  input.verdict = {"", 1};
+  const JsonValue json = parsed(render_json_report(input));
+  EXPECT_EQ(json["lengths"]["variant"].as_string(), "both_mapped");
+  EXPECT_EQ(json["lengths"]["ref_pre_tsm"].as_u64(), 12u);
+  EXPECT_EQ(json["lengths"]["cut_post_tsm"].as_u64(), 15u);
+  EXPECT_TRUE(json["verdict"]["accepted_by"].is_null());
+  EXPECT_FALSE(json["config"].has("mld_max"));
+  EXPECT_TRUE(json["channels"][0]["non_be_frames"].is_null());
+  EXPECT_TRUE(json["channels"][0]["wrt_ref"].is_null());
+  EXPECT_FALSE(json["segment_mld_included"].as_bool());
+  EXPECT_FALSE(json["channels"][0].has("segment_mld"));
+
+  report.lengths = CutMappedLengths{10, 11, 12, 13};
+  const JsonValue cut_mapped = parsed(render_json_report(input));
+  EXPECT_EQ(cut_mapped["lengths"]["variant"].as_string(), "cut_mapped");
+  EXPECT_EQ(cut_mapped["lengths"]["cut_pre_tsm"].as_u64(), 12u);
+  EXPECT_FALSE(cut_mapped["lengths"].has("ref_pre_tsm"));
+}
+
+TEST(JsonReportTest, BitExactFilesHaveChannelsWithoutStatistics) {
+  Report report;
+  report.lengths = PlainLengths{96, 96};
+  report.config.channels = 2;
+  ChannelReport channel;
+  channel.is_bit_exact = true;
+  report.channels = {channel, channel};
+  report.bit_exact = true;
+  JsonReportInput input;
+  input.report = &report;
+  input.verdict = {"", 0};
+  const JsonValue json = parsed(render_json_report(input));
+  EXPECT_TRUE(json["bit_exact"].as_bool());
+  EXPECT_EQ(json["overall_mld"].number, "0");
+  EXPECT_EQ(json["verdict"]["result"].as_string(), "bit_exact");
+  ASSERT_EQ(json["channels"].size(), 2u);
+  const JsonValue& ch = json["channels"][1];
+  EXPECT_EQ(ch.size(), 2u);  // index and is_bit_exact only
+  EXPECT_TRUE(ch["is_bit_exact"].as_bool());
+
+  const SegmentMld zeros = {0.0f};
+  input.segment_mld = {zeros, zeros};
+  const JsonValue with_segments = parsed(render_json_report(input));
+  EXPECT_EQ(with_segments["channels"][1]["segment_mld"][0].number, "0");
+  EXPECT_FALSE(with_segments["channels"][1].has("mld"));
+}
+
+TEST(JsonReportTest, ReportedErrorDocument) {
+  const JsonValue json = parsed(render_json_error("a.wav", "b.wav",
+                                                  "sample rate of 44100 is not"
+                                                  " supported"));
+  EXPECT_EQ(json["error"].as_string(), "sample rate of 44100 is not supported");
+  EXPECT_EQ(json["verdict"]["result"].as_string(), "error");
+  EXPECT_EQ(json["verdict"]["exit_status"].as_u64(), 1u);
+  EXPECT_EQ(json["files"]["cut"].as_string(), "b.wav");
+  EXPECT_FALSE(json.has("channels"));
+}
+
+}  // namespace
+}  // namespace sonivex

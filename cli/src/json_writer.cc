@@ -1,0 +1,109 @@
+#include "src/json_writer.h"
+
+#include <cmath>
+
+#include "src/fatal.h"
+#include "src/markup_escape.h"
+#include "src/number_format.h"
+
+namespace sonivex {
+
+void JsonWriter::new_line(size_t depth) {
+  out_ += '\n';
+  out_.append(depth * 2, ' ');
+}
+
+void JsonWriter::before_value() {
+  if (after_key_) {
+    after_key_ = false;
+    return;
+  }
+  if (stack_.empty()) {
+    check(out_.empty(), "assertion failed: a JSON document has one top-level value");
+    return;
+  }
+  Container& top = stack_.back();
+  check(!top.object, "assertion failed: a JSON object member needs a key");
+  if (top.count > 0) out_ += ',';
+  if (top.one_line) {
+    if (top.count > 0) out_ += ' ';
+  } else {
+    new_line(stack_.size());
+  }
+  ++top.count;
+}
+
+void JsonWriter::key(std::string_view name) {
+  check(!stack_.empty() && stack_.back().object && !after_key_,
+        "assertion failed: a JSON key belongs in an object");
+  Container& top = stack_.back();
+  if (top.count > 0) out_ += ',';
+  if (top.one_line) {
+    if (top.count > 0) out_ += ' ';
+  } else {
+    new_line(stack_.size());
+  }
+  ++top.count;
+  out_ += json_string(name);
+  out_ += ": ";
+  after_key_ = true;
+}
+
+void JsonWriter::open(char bracket, bool object, Layout layout) {
+  before_value();
+  const bool inside_one_line = !stack_.empty() && stack_.back().one_line;
+  stack_.push_back({object, inside_one_line || layout == Layout::kOneLine});
+  out_ += bracket;
+}
+
+void JsonWriter::close(char bracket, bool object) {
+  check(!stack_.empty() && stack_.back().object == object && !after_key_,
+        "assertion failed: JSON containers close in order");
+  const Container top = stack_.back();
+  stack_.pop_back();
+  if (top.count > 0 && !top.one_line) new_line(stack_.size());
+  out_ += bracket;
+}
+
+void JsonWriter::begin_object(Layout layout) { open('{', true, layout); }
+void JsonWriter::end_object() { close('}', true); }
+void JsonWriter::begin_array(Layout layout) { open('[', false, layout); }
+void JsonWriter::end_array() { close(']', false); }
+
+void JsonWriter::string(std::string_view text) {
+  before_value();
+  out_ += json_string(text);
+}
+
+void JsonWriter::raw_number(const std::string& text) {
+  before_value();
+  out_ += text;
+}
+
+void JsonWriter::u64(uint64_t value) { raw_number(std::to_string(value)); }
+void JsonWriter::i64(int64_t value) { raw_number(std::to_string(value)); }
+void JsonWriter::boolean(bool value) { raw_number(value ? "true" : "false"); }
+void JsonWriter::null() { raw_number("null"); }
+
+void JsonWriter::f32(float value) {
+  if (std::isfinite(value)) {
+    raw_number(format_shortest(value));
+  } else {
+    string(format_shortest(value));  // "NaN", "inf", "-inf"
+  }
+}
+
+void JsonWriter::f64(double value) {
+  if (std::isfinite(value)) {
+    raw_number(format_shortest(value));
+  } else {
+    string(format_shortest(value));
+  }
+}
+
+std::string JsonWriter::finish() {
+  check(stack_.empty() && !out_.empty(), "assertion failed: a JSON document is complete");
+  return out_ + "\n";
+}
+
+}  // namespace sonivex

@@ -1,0 +1,367 @@
+#include "src/mld_plot.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "src/fixed_notation.h"
+#include "src/markup_escape.h"
+#include "src/number_format.h"
+
+namespace sonivex {
+
+namespace {
+
+// Page geometry, in SVG user units (pixels at 100 % zoom).
+constexpr double kWidth = 1200;
+constexpr double kLeft = 72;  // room for the y tick labels
+constexpr double kRight = 28;
+constexpr double kPlotWidth = kWidth - kLeft - kRight;
+constexpr double kHeaderHeight = 104;  // title, file names, legend
+constexpr double kPanelGap = 30;       // above each panel: its label and maximum
+constexpr double kFooterHeight = 56;   // x tick labels and the axis title
+constexpr uint64_t kSegmentMs = 2;     // one loudness segment of unscaled time
+
+constexpr const char* kLineColour = "#1f5fa8";
+constexpr const char* kThresholdColour = "#d62728";
+constexpr const char* kShadeColour = "#c8c8c8";
+constexpr const char* kGridColour = "#e4e4e4";
+constexpr const char* kFont = "font-family=\"DejaVu Sans, Arial, Helvetica, sans-serif\"";
+
+using SegmentList = std::span<const std::optional<float>>;
+
+// Smaller panels for more channels, so that sixteen still fit a screen or two.
+double panel_height(size_t channels) {
+  if (channels <= 2) return 200;
+  if (channels <= 4) return 150;
+  if (channels <= 8) return 110;
+  return 84;
+}
+
+std::string num(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f", value);
+  return text;
+}
+
+// 1, 2 or 5 times a power of ten, at least `raw`.
+double nice_step(double raw) {
+  if (!(raw > 0) || !std::isfinite(raw)) return 1;
+  const double magnitude = std::pow(10.0, std::floor(std::log10(raw)));
+  const double fraction = raw / magnitude;
+  if (fraction <= 1) return magnitude;
+  if (fraction <= 2) return 2 * magnitude;
+  if (fraction <= 5) return 5 * magnitude;
+  return 10 * magnitude;
+}
+
+// Tick label with as many decimals as the step needs ("0.5", "120").
+std::string tick_label(double value, double step) {
+  const int decimals = std::max(0, static_cast<int>(-std::floor(std::log10(step) + 1e-9)));
+  char text[48];
+  std::snprintf(text, sizeof text, "%.*f", decimals, value);
+  return text;
+}
+
+// "0.512 s" for the start of segment k, exact in whole milliseconds.
+std::string segment_start_seconds(uint64_t k) {
+  const uint64_t ms = k * kSegmentMs;
+  char text[48];
+  std::snprintf(text, sizeof text, "%llu.%03llu s", static_cast<unsigned long long>(ms / 1000),
+                static_cast<unsigned long long>(ms % 1000));
+  return text;
+}
+
+bool drawable(const std::optional<float>& value) { return value && std::isfinite(*value); }
+
+// The segments that share one pixel column, with the largest drawable value
+// among them; none when every one of them was skipped.
+struct Column {
+  uint64_t first = 0;
+  uint64_t end = 0;
+  std::optional<float> max;
+};
+
+std::vector<Column> columns(SegmentList list, double px_per_segment) {
+  std::vector<Column> result;
+  int64_t current = -1;
+  for (uint64_t k = 0; k < list.size(); ++k) {
+    const auto pixel = static_cast<int64_t>(std::floor(static_cast<double>(k) * px_per_segment));
+    if (result.empty() || pixel != current) {
+      result.push_back({k, k + 1, std::nullopt});
+      current = pixel;
+    }
+    Column& column = result.back();
+    column.end = k + 1;
+    if (drawable(list[k]) && (!column.max || *list[k] > *column.max)) column.max = list[k];
+  }
+  return result;
+}
+
+// The first segment with the largest drawable value.
+std::optional<uint64_t> max_segment(SegmentList list) {
+  std::optional<uint64_t> best;
+  for (uint64_t k = 0; k < list.size(); ++k) {
+    if (drawable(list[k]) && (!best || *list[k] > *list[*best])) best = k;
+  }
+  return best;
+}
+
+class PlotWriter {
+ public:
+  explicit PlotWriter(const MldPlotInput& input) : input_(input) {
+    size_t segments = 0;
+    for (SegmentList list : input.segment_mld) segments = std::max(segments, list.size());
+    const double cut_seconds =
+        static_cast<double>(input.cut_len) / static_cast<double>(input.sample_rate);
+    x_max_ = std::max(static_cast<double>(segments * kSegmentMs) / 1000.0, cut_seconds);
+    if (!(x_max_ > 0)) x_max_ = kSegmentMs / 1000.0;
+    panel_height_ = panel_height(input.segment_mld.size());
+  }
+
+  std::string render() {
+    const size_t channels = input_.segment_mld.size();
+    const double height =
+        kHeaderHeight + static_cast<double>(channels) * (kPanelGap + panel_height_) + kFooterHeight;
+    out_ += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+    out_ += "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + num(kWidth) + "\" height=\"" +
+            num(height) + "\" viewBox=\"0 0 " + num(kWidth) + " " + num(height) + "\" " + kFont +
+            " font-size=\"12\">\n";
+    out_ += "<title>MLD per segment: " + xml_text(input_.ref_name) + " vs " +
+            xml_text(input_.cut_name) + "</title>\n";
+    out_ += "<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n";
+    header();
+    for (size_t i = 0; i < channels; ++i) panel(i);
+    footer(height);
+    out_ += "</svg>\n";
+    return out_;
+  }
+
+ private:
+  bool has_threshold() const {
+    return input_.mld_max && std::isfinite(*input_.mld_max) && *input_.mld_max >= 0.0f;
+  }
+  bool has_threshold_line() const { return has_threshold() && scale_.threshold_on_scale; }
+
+  // Each panel has its own scale, so that one channel with a dropout does
+  // not flatten the others; the tick labels tell the sizes apart. A
+  // threshold far above every value of the channel (a generous --mld-max)
+  // would squash its curve into the bottom; it is then only named.
+  void set_scale(SegmentList list) {
+    const std::optional<uint64_t> k = max_segment(list);
+    const double largest = k ? std::max(0.0f, *list[*k]) : 0.0;
+    double top = largest;
+    scale_.threshold_on_scale = false;
+    if (has_threshold()) {
+      const double threshold = *input_.mld_max;
+      scale_.threshold_on_scale = largest == 0.0 || threshold <= 2.0 * largest;
+      if (scale_.threshold_on_scale) top = std::max(top, threshold);
+    }
+    scale_.step = nice_step(top / 4);
+    scale_.top = std::max(scale_.step, std::ceil(top / scale_.step) * scale_.step);
+  }
+
+  double panel_top(size_t channel) const {
+    return kHeaderHeight + static_cast<double>(channel) * (kPanelGap + panel_height_) + kPanelGap;
+  }
+
+  double x_of_seconds(double seconds) const { return kLeft + seconds / x_max_ * kPlotWidth; }
+  double x_of_segment(uint64_t k) const {
+    return x_of_seconds(static_cast<double>(k * kSegmentMs) / 1000.0);
+  }
+  double y_of(double mld, double top) const {
+    return top + panel_height_ * (1 - mld / scale_.top);
+  }
+
+  void text(double x, double y, const std::string& escaped, const std::string& attributes = "") {
+    out_ += "<text x=\"" + num(x) + "\" y=\"" + num(y) + "\"" + attributes + ">" + escaped +
+            "</text>\n";
+  }
+
+  void header() {
+    text(kLeft, 24, "Maximum Loudness Difference per 2 ms segment",
+         " font-size=\"16\" font-weight=\"bold\" class=\"title\"");
+    text(kLeft, 44, "ref: " + xml_text(input_.ref_name), " class=\"file-ref\"");
+    text(kLeft, 62, "cut: " + xml_text(input_.cut_name), " class=\"file-cut\"");
+    legend(86);
+  }
+
+  // Legend entries one after the other; widths estimated from the text at
+  // 12 px (about 6.2 px per character).
+  void legend(double y) {
+    double x = kLeft;
+    const auto advance = [&x](const std::string& label) {
+      x += 30 + 6.2 * static_cast<double>(label.size()) + 24;
+    };
+    out_ += "<g class=\"legend\">\n";
+    const std::string curve = "MLD (largest value per pixel column)";
+    out_ += "<line x1=\"" + num(x) + "\" y1=\"" + num(y - 4) + "\" x2=\"" + num(x + 24) +
+            "\" y2=\"" + num(y - 4) + "\" stroke=\"" + kLineColour + "\" stroke-width=\"1.5\"/>\n";
+    text(x + 30, y, curve);
+    advance(curve);
+    if (has_threshold()) {
+      const std::string threshold = "--mld-max " + format_shortest(*input_.mld_max);
+      out_ += "<line x1=\"" + num(x) + "\" y1=\"" + num(y - 4) + "\" x2=\"" + num(x + 24) +
+              "\" y2=\"" + num(y - 4) + "\" stroke=\"" + kThresholdColour +
+              "\" stroke-width=\"1.5\" stroke-dasharray=\"6 4\"/>\n";
+      text(x + 30, y, threshold, " class=\"threshold-label\"");
+      advance(threshold);
+    }
+    std::string shaded = "ignored regions of the cut file";
+    if (input_.cut_time_scaled) shaded += " (at cut file time)";
+    if (input_.ignored_cut.empty()) shaded += ": none";
+    out_ += "<rect x=\"" + num(x) + "\" y=\"" + num(y - 10) +
+            "\" width=\"24\" height=\"12\" fill=\"" + kShadeColour + "\"/>\n";
+    text(x + 30, y, shaded);
+    advance(shaded);
+    text(x, y, "gaps: skipped segments (&lt;ignored&gt;)");
+    out_ += "</g>\n";
+  }
+
+  void panel(size_t channel) {
+    const double top = panel_top(channel);
+    const double bottom = top + panel_height_;
+    const SegmentList list = input_.segment_mld[channel];
+    set_scale(list);
+    out_ += "<g class=\"channel\" id=\"channel-" + std::to_string(channel) + "\">\n";
+    shading(top);
+    grid(top, bottom, channel + 1 == input_.segment_mld.size());
+    if (has_threshold_line()) {
+      const std::string y = num(y_of(*input_.mld_max, top));
+      out_ += "<line class=\"threshold\" x1=\"" + num(kLeft) + "\" y1=\"" + y + "\" x2=\"" +
+              num(kLeft + kPlotWidth) + "\" y2=\"" + y + "\" stroke=\"" + kThresholdColour +
+              "\" stroke-width=\"1.2\" stroke-dasharray=\"6 4\"/>\n";
+    }
+    series(list, top);
+    out_ += "<rect x=\"" + num(kLeft) + "\" y=\"" + num(top) + "\" width=\"" + num(kPlotWidth) +
+            "\" height=\"" + num(panel_height_) + "\" fill=\"none\" stroke=\"#555\"/>\n";
+    text(kLeft, top - 8, "channel " + std::to_string(channel),
+         " font-weight=\"bold\" class=\"channel-label\"");
+    if (has_threshold() && !has_threshold_line()) {
+      text(kLeft + 90, top - 8,
+           "every segment far below --mld-max " + format_shortest(*input_.mld_max),
+           " fill=\"" + std::string(kThresholdColour) + "\" class=\"threshold-note\"");
+    }
+    maximum(list, top);
+    out_ += "</g>\n";
+  }
+
+  // The cut file's ignored regions, merged where they meet within a pixel so
+  // that thousands of short regions stay a few rectangles.
+  void shading(double top) {
+    std::vector<std::pair<double, double>> spans;
+    const double rate = input_.sample_rate;
+    for (const SampleRange& range : input_.ignored_cut) {
+      const double x0 = x_of_seconds(std::min(static_cast<double>(range.start) / rate, x_max_));
+      double x1 = x_of_seconds(std::min(static_cast<double>(range.end) / rate, x_max_));
+      if (range.end <= range.start) continue;
+      x1 = std::max(x1, x0 + 1);  // a region shorter than a pixel stays visible
+      if (!spans.empty() && x0 <= spans.back().second + 0.5) {
+        spans.back().second = std::max(spans.back().second, x1);
+      } else {
+        spans.emplace_back(x0, x1);
+      }
+    }
+    for (const auto& [x0, x1] : spans) {
+      out_ += "<rect class=\"ignored\" x=\"" + num(x0) + "\" y=\"" + num(top) + "\" width=\"" +
+              num(std::min(x1, kLeft + kPlotWidth) - x0) + "\" height=\"" + num(panel_height_) +
+              "\" fill=\"" + kShadeColour + "\"/>\n";
+    }
+  }
+
+  void grid(double top, double bottom, bool last_panel) {
+    const double x_step = nice_step(x_max_ / 16);
+    for (uint64_t i = 0;; ++i) {
+      const double seconds = static_cast<double>(i) * x_step;
+      if (seconds > x_max_ * (1 + 1e-9)) break;
+      const std::string x = num(x_of_seconds(seconds));
+      out_ += "<line x1=\"" + x + "\" y1=\"" + num(top) + "\" x2=\"" + x + "\" y2=\"" +
+              num(bottom + 4) + "\" stroke=\"" + kGridColour + "\"/>\n";
+      if (last_panel) {
+        text(x_of_seconds(seconds), bottom + 18, tick_label(seconds, x_step),
+             " text-anchor=\"middle\" class=\"x-tick\"");
+      }
+    }
+    for (uint64_t i = 0;; ++i) {
+      const double value = static_cast<double>(i) * scale_.step;
+      if (value > scale_.top * (1 + 1e-9)) break;
+      const double y = y_of(value, top);
+      out_ += "<line x1=\"" + num(kLeft - 4) + "\" y1=\"" + num(y) + "\" x2=\"" +
+              num(kLeft + kPlotWidth) + "\" y2=\"" + num(y) + "\" stroke=\"" + kGridColour +
+              "\"/>\n";
+      text(kLeft - 8, y + 4, tick_label(value, scale_.step), " text-anchor=\"end\" class=\"y-tick\"");
+    }
+  }
+
+  // One polyline per run of columns with a value, drawn as steps: each
+  // column is a level line over the time its segments cover.
+  void series(SegmentList list, double top) {
+    const double px_per_segment = kPlotWidth * (kSegmentMs / 1000.0) / x_max_;
+    std::string points;
+    const auto flush = [&]() {
+      if (points.empty()) return;
+      out_ += "<polyline class=\"mld\" fill=\"none\" stroke=\"" + std::string(kLineColour) +
+              "\" stroke-width=\"1.2\" stroke-linejoin=\"round\" points=\"" + points + "\"/>\n";
+      points.clear();
+    };
+    for (const Column& column : columns(list, px_per_segment)) {
+      if (!column.max) {
+        flush();
+        continue;
+      }
+      const std::string y = num(y_of(*column.max, top));
+      if (!points.empty()) points += ' ';
+      points +=
+          num(x_of_segment(column.first)) + "," + y + " " + num(x_of_segment(column.end)) + "," + y;
+    }
+    flush();
+  }
+
+  void maximum(SegmentList list, double top) {
+    const std::optional<uint64_t> k = max_segment(list);
+    if (!k) {
+      text(kLeft + kPlotWidth, top - 8, "no evaluated segment",
+           " text-anchor=\"end\" class=\"max-label\"");
+      return;
+    }
+    const std::string value = format_fixed(*list[*k], 1);
+    text(kLeft + kPlotWidth, top - 8, "max " + value + " at " + segment_start_seconds(*k),
+         " text-anchor=\"end\" class=\"max-label\"");
+    const double x = (x_of_segment(*k) + x_of_segment(*k + 1)) / 2;
+    const double y = y_of(*list[*k], top);
+    out_ += "<circle class=\"max-marker\" cx=\"" + num(x) + "\" cy=\"" + num(y) +
+            "\" r=\"4\" fill=\"none\" stroke=\"" + kThresholdColour + "\" stroke-width=\"1.5\"/>\n";
+    // Beside the marker, towards the middle of the panel, with a white halo
+    // so that it stays legible over the curve.
+    const bool right_half = x > kLeft + kPlotWidth / 2;
+    text(right_half ? x - 8 : x + 8, std::max(y + 4, top + 12), "max " + value,
+         std::string(" text-anchor=\"") + (right_half ? "end" : "start") +
+             "\" font-weight=\"bold\" stroke=\"white\" stroke-width=\"3\" "
+             "paint-order=\"stroke\" class=\"max-value\"");
+  }
+
+  void footer(double height) {
+    text(kLeft + kPlotWidth / 2, height - 12, "time in seconds (unscaled; 2 ms per segment)",
+         " text-anchor=\"middle\" class=\"x-title\"");
+    const double middle = (kHeaderHeight + height - kFooterHeight) / 2;
+    out_ += "<text x=\"18\" y=\"" + num(middle) +
+            "\" text-anchor=\"middle\" transform=\"rotate(-90 18 " + num(middle) +
+            ")\" class=\"y-title\">MLD</text>\n";
+  }
+
+  const MldPlotInput& input_;
+  std::string out_;
+  double x_max_ = 0;  // seconds at the right edge
+  double panel_height_ = 0;
+  struct Scale {
+    double top = 1;  // MLD at the top edge of the panel
+    double step = 1;
+    bool threshold_on_scale = false;
+  } scale_;  // of the panel being drawn
+};
+
+}  // namespace
+
+std::string render_mld_plot(const MldPlotInput& input) { return PlotWriter(input).render(); }
+
+}  // namespace sonivex

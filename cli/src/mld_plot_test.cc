@@ -1,0 +1,207 @@
+#include "src/mld_plot.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/xml_tree.h"
+
+namespace sonivex {
+namespace {
+
+using testing::XmlElement;
+using SegmentMld = std::vector<std::optional<float>>;
+
+XmlElement parsed(const std::string& svg) {
+  std::string error;
+  std::optional<XmlElement> root = testing::parse_xml(svg, &error);
+  if (!root) ADD_FAILURE() << "not well-formed: " << error;
+  return root.value_or(XmlElement{});
+}
+
+const XmlElement* channel_group(const XmlElement& root, size_t channel) {
+  for (const XmlElement* g : root.find_all("g", "channel")) {
+    if (g->attribute("id") == "channel-" + std::to_string(channel)) return g;
+  }
+  ADD_FAILURE() << "no panel for channel " << channel;
+  return &root;
+}
+
+struct Point {
+  double x;
+  double y;
+};
+
+// The points of each "mld" polyline of a panel.
+std::vector<std::vector<Point>> series(const XmlElement& group) {
+  std::vector<std::vector<Point>> lines;
+  for (const XmlElement* line : group.find_all("polyline", "mld")) {
+    std::istringstream points(line->attribute("points"));
+    std::vector<Point> parsed_points;
+    Point p{};
+    char comma = 0;
+    while (points >> p.x >> comma >> p.y) parsed_points.push_back(p);
+    lines.push_back(parsed_points);
+  }
+  return lines;
+}
+
+size_t point_count(const XmlElement& group) {
+  size_t count = 0;
+  for (const auto& line : series(group)) count += line.size();
+  return count;
+}
+
+std::string text_of(const XmlElement& root, std::string_view css_class) {
+  const auto found = root.find_all("text", css_class);
+  return found.empty() ? "<none>" : found.front()->text;
+}
+
+MldPlotInput input_for(const std::vector<SegmentMld>& lists) {
+  MldPlotInput input;
+  input.ref_name = "ref.wav";
+  input.cut_name = "cut.wav";
+  for (const SegmentMld& list : lists) input.segment_mld.emplace_back(list);
+  uint64_t segments = lists.empty() ? 0 : lists.front().size();
+  input.cut_len = segments * 96;
+  return input;
+}
+
+TEST(MldPlotTest, OnePanelPerChannelWithOneStepPerSegment) {
+  const std::vector<SegmentMld> lists = {{0.5f, 1.0f, 0.25f, 2.0f}, {0.0f, 0.0f, 0.0f, 0.0f}};
+  const XmlElement root = parsed(render_mld_plot(input_for(lists)));
+  EXPECT_EQ(root.name, "svg");
+  EXPECT_EQ(root.attribute("xmlns"), "http://www.w3.org/2000/svg");
+  ASSERT_EQ(root.find_all("g", "channel").size(), 2u);
+  for (size_t channel = 0; channel < 2; ++channel) {
+    const XmlElement& group = *channel_group(root, channel);
+    EXPECT_EQ(series(group).size(), 1u);
+    EXPECT_EQ(point_count(group), 8u) << "two points per segment";
+    EXPECT_EQ(text_of(group, "channel-label"), "channel " + std::to_string(channel));
+  }
+  EXPECT_EQ(text_of(*channel_group(root, 0), "max-value"), "max 2.0");
+  EXPECT_EQ(text_of(*channel_group(root, 0), "max-label"), "max 2.0 at 0.006 s");
+  EXPECT_EQ(text_of(*channel_group(root, 1), "max-label"), "max 0.0 at 0.000 s");
+  EXPECT_TRUE(root.find_all("line", "threshold").empty());
+  EXPECT_TRUE(root.find_all("rect", "ignored").empty());
+  EXPECT_EQ(root.find_all("title").at(0)->text, "MLD per segment: ref.wav vs cut.wav");
+}
+
+TEST(MldPlotTest, SkippedSegmentsAreGapsAndTheFirstLargestValueIsMarked) {
+  const std::vector<SegmentMld> lists = {
+      {1.0f, std::nullopt, std::nullopt, 3.0f, 3.0f, std::nullopt, 0.5f}};
+  const XmlElement root = parsed(render_mld_plot(input_for(lists)));
+  const auto lines = series(*channel_group(root, 0));
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[0].size(), 2u);
+  EXPECT_EQ(lines[1].size(), 4u);
+  EXPECT_EQ(lines[2].size(), 2u);
+  EXPECT_EQ(text_of(root, "max-label"), "max 3.0 at 0.006 s");
+  const XmlElement* marker = root.find_all("circle", "max-marker").at(0);
+  // Centre of segment 3, the first of the two maxima.
+  EXPECT_NEAR(std::stod(marker->attribute("cx")), (lines[1][0].x + lines[1][1].x) / 2, 0.11);
+}
+
+TEST(MldPlotTest, AChannelWithoutEvaluatedSegmentHasNoCurveAndNoMarker) {
+  const std::vector<SegmentMld> lists = {{std::nullopt, std::nullopt}};
+  const XmlElement root = parsed(render_mld_plot(input_for(lists)));
+  EXPECT_TRUE(series(root).empty());
+  EXPECT_TRUE(root.find_all("circle", "max-marker").empty());
+  EXPECT_EQ(text_of(root, "max-label"), "no evaluated segment");
+}
+
+TEST(MldPlotTest, LongFilesKeepEveryPeakAndStayWithinOnePointPairPerPixel) {
+  // Ten minutes: 300000 segments of 2 ms, one narrow peak per channel.
+  const size_t segments = 300000;
+  std::vector<SegmentMld> lists(16, SegmentMld(segments, 0.25f));
+  for (size_t c = 0; c < lists.size(); ++c) lists[c][1000 + c * 17000] = 4.0f + c;
+  const XmlElement root = parsed(render_mld_plot(input_for(lists)));
+  for (size_t c = 0; c < lists.size(); ++c) {
+    const XmlElement& group = *channel_group(root, c);
+    const auto lines = series(group);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_LE(lines[0].size(), 2u * 1100u);
+    // The peak survives the reduction to pixel columns: the highest point of
+    // the curve is at the level of the marked maximum.
+    double highest = std::numeric_limits<double>::max();
+    for (const Point& p : lines[0]) highest = std::min(highest, p.y);
+    const XmlElement* marker = group.find_all("circle", "max-marker").at(0);
+    EXPECT_NEAR(highest, std::stod(marker->attribute("cy")), 0.06) << c;
+    EXPECT_EQ(text_of(group, "max-value"), "max " + std::to_string(4 + c) + ".0");
+    EXPECT_EQ(text_of(group, "max-label"),
+              "max " + std::to_string(4 + c) + ".0 at " + std::to_string(2 + 34 * c) + ".000 s");
+  }
+}
+
+TEST(MldPlotTest, ThresholdLineOnlyWithAFiniteNonNegativeThresholdOnTheScale) {
+  const std::vector<SegmentMld> lists = {{0.5f, 1.0f}, {0.5f, 0.5f}};
+  MldPlotInput input = input_for(lists);
+  input.mld_max = 0.75f;
+  XmlElement root = parsed(render_mld_plot(input));
+  EXPECT_EQ(root.find_all("line", "threshold").size(), 2u);
+  EXPECT_EQ(text_of(root, "threshold-label"), "--mld-max 0.75");
+  input.mld_max = 2.0f;  // twice channel 0's largest value: still on its scale
+  root = parsed(render_mld_plot(input));
+  EXPECT_EQ(channel_group(root, 0)->find_all("line", "threshold").size(), 1u);
+  input.mld_max = 2.5f;
+  root = parsed(render_mld_plot(input));
+  EXPECT_TRUE(root.find_all("line", "threshold").empty());
+  EXPECT_EQ(text_of(root, "threshold-label"), "--mld-max 2.5");
+  // Channel 0 reaches 1.0, channel 1 only 0.5: each is far below 2.5.
+  EXPECT_EQ(root.find_all("text", "threshold-note").size(), 2u);
+  EXPECT_EQ(text_of(*channel_group(root, 1), "threshold-note"),
+            "every segment far below --mld-max 2.5");
+  input.mld_max = 1.5f;  // on channel 0's scale, far above channel 1
+  root = parsed(render_mld_plot(input));
+  EXPECT_EQ(channel_group(root, 0)->find_all("line", "threshold").size(), 1u);
+  EXPECT_TRUE(channel_group(root, 0)->find_all("text", "threshold-note").empty());
+  EXPECT_TRUE(channel_group(root, 1)->find_all("line", "threshold").empty());
+  EXPECT_EQ(channel_group(root, 1)->find_all("text", "threshold-note").size(), 1u);
+  for (float odd :
+       {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(), -1.0f}) {
+    input.mld_max = odd;
+    root = parsed(render_mld_plot(input));
+    EXPECT_TRUE(root.find_all("line", "threshold").empty()) << odd;
+  }
+}
+
+TEST(MldPlotTest, IgnoredRegionsOfTheCutAreShadedAndMergedPerPixel) {
+  const std::vector<SegmentMld> lists = {SegmentMld(1000, 1.0f)};
+  MldPlotInput input = input_for(lists);
+  std::vector<SampleRange> ignored = {{0, 4800}, {48000, 48096}, {48100, 48200}, {90000, 96000}};
+  input.ignored_cut = ignored;
+  XmlElement root = parsed(render_mld_plot(input));
+  // The two short regions 4 samples apart share a pixel.
+  const auto shaded = root.find_all("rect", "ignored");
+  ASSERT_EQ(shaded.size(), 3u);
+  EXPECT_GE(std::stod(shaded[1]->attribute("width")), 1.0);
+  const std::string legend = root.find_all("g", "legend").at(0)->find_all("text").at(1)->text;
+  EXPECT_EQ(legend, "ignored regions of the cut file");
+  input.cut_time_scaled = true;
+  root = parsed(render_mld_plot(input));
+  EXPECT_EQ(root.find_all("g", "legend").at(0)->find_all("text").at(1)->text,
+            "ignored regions of the cut file (at cut file time)");
+}
+
+TEST(MldPlotTest, FileNamesAreEscapedInTitleAndText) {
+  const std::vector<SegmentMld> lists = {{1.0f}};
+  MldPlotInput input = input_for(lists);
+  input.ref_name = "a<b>&\"c\".wav";
+  input.cut_name = "bad\x01\xFF.wav";
+  const XmlElement root = parsed(render_mld_plot(input));
+  EXPECT_EQ(text_of(root, "file-ref"), "ref: a<b>&\"c\".wav");
+  EXPECT_EQ(text_of(root, "file-cut"), "cut: bad\xEF\xBF\xBD\xEF\xBF\xBD.wav");
+}
+
+TEST(MldPlotTest, NoSegmentsAtAllStillMakesAPicture) {
+  const XmlElement root = parsed(render_mld_plot(input_for({SegmentMld{}})));
+  EXPECT_TRUE(series(root).empty());
+  EXPECT_EQ(root.find_all("g", "channel").size(), 1u);
+}
+
+}  // namespace
+}  // namespace sonivex
