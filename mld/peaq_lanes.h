@@ -1,0 +1,99 @@
+// Eight doubles side by side, operated on element by element: the unit the
+// loudness model's kernels compute in (eight bands, or eight resonators of
+// one kind, at a time). With GCC and Clang this is a vector-extension type, so
+// each instruction set gets its widest registers (one AVX-512 register, two
+// AVX2 registers, four SSE2 registers); elsewhere a plain array with the same
+// operators. Every lane is rounded exactly as the scalar operation would be:
+// the build forbids fused multiply-adds, so vectors change speed, not digits.
+#ifndef SONIVEX_MLD_PEAQ_LANES_H_
+#define SONIVEX_MLD_PEAQ_LANES_H_
+
+#include <cstring>
+
+namespace mld {
+
+inline constexpr int kLanes = 8;
+
+#if defined(__GNUC__)
+
+typedef double Lanes __attribute__((vector_size(kLanes * sizeof(double))));
+typedef float FloatLanes __attribute__((vector_size(kLanes * sizeof(float))));
+
+/// Each lane rounded to single precision and widened back.
+[[gnu::always_inline]] inline Lanes round_to_float(Lanes v) {
+  return __builtin_convertvector(__builtin_convertvector(v, FloatLanes), Lanes);
+}
+
+#define SONIVEX_ALWAYS_INLINE [[gnu::always_inline]] inline
+
+#else
+
+struct Lanes {
+  double lane[kLanes];
+  double& operator[](int i) { return lane[i]; }
+  double operator[](int i) const { return lane[i]; }
+};
+
+#define SONIVEX_LANES_OPERATOR(op)                                      \
+  inline Lanes operator op(const Lanes& a, const Lanes& b) {           \
+    Lanes r;                                                            \
+    for (int i = 0; i < kLanes; ++i) r.lane[i] = a.lane[i] op b.lane[i]; \
+    return r;                                                           \
+  }                                                                     \
+  inline Lanes operator op(const Lanes& a, double b) {                 \
+    Lanes r;                                                            \
+    for (int i = 0; i < kLanes; ++i) r.lane[i] = a.lane[i] op b;        \
+    return r;                                                           \
+  }                                                                     \
+  inline Lanes operator op(double a, const Lanes& b) {                 \
+    Lanes r;                                                            \
+    for (int i = 0; i < kLanes; ++i) r.lane[i] = a op b.lane[i];        \
+    return r;                                                           \
+  }                                                                     \
+  inline Lanes& operator op##=(Lanes & a, const Lanes & b) { return a = a op b; }
+SONIVEX_LANES_OPERATOR(+)
+SONIVEX_LANES_OPERATOR(-)
+SONIVEX_LANES_OPERATOR(*)
+SONIVEX_LANES_OPERATOR(/)
+#undef SONIVEX_LANES_OPERATOR
+
+inline Lanes round_to_float(const Lanes& v) {
+  Lanes r;
+  for (int i = 0; i < kLanes; ++i) r.lane[i] = static_cast<float>(v.lane[i]);
+  return r;
+}
+
+#define SONIVEX_ALWAYS_INLINE inline
+
+#endif
+
+/// Eight consecutive doubles from `p`, which need not be aligned.
+SONIVEX_ALWAYS_INLINE Lanes load_lanes(const double* p) {
+  Lanes v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+SONIVEX_ALWAYS_INLINE void store_lanes(double* p, Lanes v) { std::memcpy(p, &v, sizeof v); }
+
+SONIVEX_ALWAYS_INLINE Lanes broadcast(double x) {
+  Lanes v;
+  for (int i = 0; i < kLanes; ++i) v[i] = x;
+  return v;
+}
+
+}  // namespace mld
+
+// Compiles a kernel once per instruction set (AVX-512, AVX2, baseline) and
+// picks one at load time by the CPU, where the compiler and platform support
+// it; otherwise a single baseline version.
+#if defined(__x86_64__) && defined(__has_attribute)
+#if __has_attribute(target_clones) && !defined(SONIVEX_NO_TARGET_CLONES)
+#define SONIVEX_KERNEL __attribute__((target_clones("avx512f", "avx2", "default")))
+#endif
+#endif
+#ifndef SONIVEX_KERNEL
+#define SONIVEX_KERNEL
+#endif
+
+#endif  // SONIVEX_MLD_PEAQ_LANES_H_
