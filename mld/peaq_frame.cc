@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstring>
 
+#include "mld/peaq_stages.h"
 #include "mld/peaq_state.h"
 
 namespace mld {
@@ -38,14 +39,20 @@ struct SubStepInput {
   alignas(64) double x_old[kSubStep][kBands];
 };
 
+SONIVEX_ALWAYS_INLINE void transpose_block(const double* stream, const int32_t* start, int n0,
+                                           double (*out)[kBands], int lane0) {
+  for (int half = 0; half < kSubStep; half += kLanes) {
+    Lanes r[kLanes], c[kLanes];
+    for (int i = 0; i < kLanes; ++i) r[i] = load_lanes(stream + start[lane0 + i] + n0 + half);
+    transpose(r, c);
+    for (int j = 0; j < kLanes; ++j) store_lanes(&out[half + j][lane0], c[j]);
+  }
+}
+
 SONIVEX_ALWAYS_INLINE void gather_inputs(const PeaqState& state, int n0, SubStepInput& in) {
-  for (int k = 0; k < kBands; ++k) {
-    const double* x_new = state.stream + state.new_start[k] + n0;
-    const double* x_old = state.stream + state.old_start[k] + n0;
-    for (int j = 0; j < kSubStep; ++j) {
-      in.x_new[j][k] = x_new[j];
-      in.x_old[j][k] = x_old[j];
-    }
+  for (int b = 0; b < kBandBlocks; ++b) {
+    transpose_block(state.stream, state.new_start, n0, in.x_new, b * kLanes);
+    transpose_block(state.stream, state.old_start, n0, in.x_old, b * kLanes);
   }
 }
 
@@ -58,22 +65,33 @@ SONIVEX_ALWAYS_INLINE void advance(Lanes& state_re, Lanes& state_im, const Reson
   state_im = a_re * r.rotation_im + a_im * r.rotation_re;
 }
 
-// The 16 samples of one sub-step through the three resonators of eight
-// bands, their states held in registers.
-SONIVEX_ALWAYS_INLINE void advance_block(FilterBlock& f, const SubStepInput& in, int lane0) {
-  Lanes l_re = f.lower.state_re, l_im = f.lower.state_im;
-  Lanes m_re = f.middle.state_re, m_im = f.middle.state_im;
-  Lanes u_re = f.upper.state_re, u_im = f.upper.state_im;
-  for (int j = 0; j < kSubStep; ++j) {
-    const Lanes x_new = load_lanes(&in.x_new[j][lane0]);
-    const Lanes x_old = load_lanes(&in.x_old[j][lane0]);
-    advance(l_re, l_im, f.lower, x_new, x_old);
-    advance(m_re, m_im, f.middle, x_new, x_old);
-    advance(u_re, u_im, f.upper, x_new, x_old);
+// The 16 samples of one sub-step through the resonators of `Count` blocks
+// of eight bands from `first` on, their states held in registers and the
+// blocks interleaved so that their independent recursions overlap.
+template <int Count>
+SONIVEX_ALWAYS_INLINE void advance_blocks(FilterBlock* f, const SubStepInput& in, int first) {
+  Lanes re[Count][3], im[Count][3];
+  for (int b = 0; b < Count; ++b) {
+    re[b][0] = f[b].lower.state_re, im[b][0] = f[b].lower.state_im;
+    re[b][1] = f[b].middle.state_re, im[b][1] = f[b].middle.state_im;
+    re[b][2] = f[b].upper.state_re, im[b][2] = f[b].upper.state_im;
   }
-  f.lower.state_re = l_re, f.lower.state_im = l_im;
-  f.middle.state_re = m_re, f.middle.state_im = m_im;
-  f.upper.state_re = u_re, f.upper.state_im = u_im;
+  for (int j = 0; j < kSubStep; ++j) {
+#pragma GCC unroll 8
+    for (int b = 0; b < Count; ++b) {
+      const int lane0 = (first + b) * kLanes;
+      const Lanes x_new = load_lanes(&in.x_new[j][lane0]);
+      const Lanes x_old = load_lanes(&in.x_old[j][lane0]);
+      advance(re[b][0], im[b][0], f[b].lower, x_new, x_old);
+      advance(re[b][1], im[b][1], f[b].middle, x_new, x_old);
+      advance(re[b][2], im[b][2], f[b].upper, x_new, x_old);
+    }
+  }
+  for (int b = 0; b < Count; ++b) {
+    f[b].lower.state_re = re[b][0], f[b].lower.state_im = im[b][0];
+    f[b].middle.state_re = re[b][1], f[b].middle.state_im = im[b][1];
+    f[b].upper.state_re = re[b][2], f[b].upper.state_im = im[b][2];
+  }
 }
 
 // weight × state, complex.
@@ -98,18 +116,22 @@ SONIVEX_ALWAYS_INLINE void read_out(const FilterBlock& f, const double* ear_weig
   store_lanes(out_im, im * w);
 }
 
+}  // namespace
+
 SONIVEX_KERNEL void run_filter_bank(PeaqState& state) {
   SubStepInput in;
   for (int m = 0; m < kSubSteps; ++m) {
     // The read-out of a sub-step sees the states before its first sample.
     for (int b = 0; b < kBandBlocks; ++b) {
       const int lane0 = b * kLanes;
-      read_out(state.filters[b], state.ear_weight + lane0, &state.re[m][lane0],
-               &state.im[m][lane0]);
+      read_out(state.filters[b], state.ear_weight + lane0, &state.out_re[m][lane0],
+               &state.out_im[m][lane0]);
     }
     gather_inputs(state, m * kSubStep, in);
-    for (int b = 0; b < kBandBlocks; ++b) advance_block(state.filters[b], in, b * kLanes);
+    advance_blocks<kBandBlocks>(state.filters, in, 0);
   }
+  transpose_matrix(&state.out_re[0][0], kSubSteps, kBands, kBands, &state.re[0][0], kSubSteps);
+  transpose_matrix(&state.out_im[0][0], kSubSteps, kBands, kBands, &state.im[0][0], kSubSteps);
 }
 
 // ---------------------------------------------------------------------------
@@ -117,98 +139,113 @@ SONIVEX_KERNEL void run_filter_bank(PeaqState& state) {
 
 // The upward-spreading factor of every band and sub-step: kSpreadBase^slope
 // with a slope that falls with the band's level, smoothed over the sub-steps
-// in order. The C library's log10 and pow, one band at a time; the rest in
-// lanes.
+// in order. The levels in lanes; the C library's log10 and pow one value at a
+// time.
 SONIVEX_KERNEL void compute_spread_factors(PeaqState& state) {
-  Lanes smoothed[kBandBlocks];
-  for (int b = 0; b < kBandBlocks; ++b) smoothed[b] = load_lanes(&state.spread_state[b * kLanes]);
-  for (int m = 0; m < kSubSteps; ++m) {
-    alignas(64) double level[kBands];
-    for (int b = 0; b < kBandBlocks; ++b) {
-      const Lanes r = load_lanes(&state.re[m][b * kLanes]);
-      const Lanes i = load_lanes(&state.im[m][b * kLanes]);
-      store_lanes(&level[b * kLanes], r * r + i * i);
+  for (int k = 0; k < kBands; ++k) {
+    alignas(64) double level[kSubSteps];
+    for (int m = 0; m < kSubSteps; m += kLanes) {
+      const Lanes r = load_lanes(&state.re[k][m]);
+      const Lanes i = load_lanes(&state.im[k][m]);
+      store_lanes(&level[m], r * r + i * i);
     }
-    alignas(64) double factor[kBands];
-    for (int k = 0; k < kBands; ++k) {
-      const double slope =
-          at_least(state.slope_offset[k] - 0.2 * (10.0 * std::log10(level[k])), 4.0);
-      factor[k] = std::pow(kSpreadBase, slope);
+    const double offset = state.slope_offset[k];
+    double smoothed = state.spread_state[k];
+    for (int m = 0; m < kSubSteps; ++m) {
+      const double slope = at_least(offset - 0.2 * (10.0 * std::log10(level[m])), 4.0);
+      smoothed = kSpreadKeep * smoothed + kSpreadNew * std::pow(kSpreadBase, slope);
+      state.spread[k][m] = smoothed;
     }
-    for (int b = 0; b < kBandBlocks; ++b) {
-      smoothed[b] = kSpreadKeep * smoothed[b] + kSpreadNew * load_lanes(&factor[b * kLanes]);
-      store_lanes(&state.spread[m][b * kLanes], smoothed[b]);
-    }
+    state.spread_state[k] = smoothed;
   }
-  for (int b = 0; b < kBandBlocks; ++b) store_lanes(&state.spread_state[b * kLanes], smoothed[b]);
 }
 
-// Products of the upward spreading for one sub-step: row d holds, for every
-// source band k, its value multiplied d times by its factor (the value that
-// band k adds to band k + d). Each row starts with kLanes entries of −0.0, the
-// identity of addition, read in place of the missing sources below band 0.
-struct SpreadChains {
-  alignas(64) double re[kBands][kLanes + kBands];
-  alignas(64) double im[kBands][kLanes + kBands];
-};
+namespace {
 
-// Level-dependent spreading of one sub-step across bands, then its energies.
-// Upward, each band k leaks into every higher band with a per-band factor; the
-// leaked values come from the unspread column, and each target band adds them
-// source by source from band 0 upward, as it would band by band: the chains
-// are formed first (in lanes over the source band), then added in order of
-// decreasing distance, which is increasing source band for every target.
-// Downward, a fixed factor from the top band down.
-SONIVEX_ALWAYS_INLINE void spread_sub_step(PeaqState& state, int m, SpreadChains& chains) {
-  for (int b = 0; b < kBandBlocks; ++b) {
-    store_lanes(&chains.re[0][kLanes + b * kLanes], load_lanes(&state.re[m][b * kLanes]));
-    store_lanes(&chains.im[0][kLanes + b * kLanes], load_lanes(&state.im[m][b * kLanes]));
+// Upward spreading into the targets t0 .. t0 + Count − 1 of eight sub-steps.
+// chain[k] is source band k's value multiplied by its factor once per target
+// above k done so far; each target adds the chains of its sources from band 0
+// upward, as the band-by-band definition does.
+template <int Count>
+SONIVEX_ALWAYS_INLINE void spread_up_into(int t0, Lanes* chain_re, Lanes* chain_im,
+                                          const Lanes* factor, Lanes* up_re, Lanes* up_im) {
+  Lanes u_re[Count], u_im[Count];
+  for (int j = 0; j < Count; ++j) {
+    // Sources from t0 on have not been multiplied yet: their chains still
+    // hold the unspread values.
+    u_re[j] = chain_re[t0 + j];
+    u_im[j] = chain_im[t0 + j];
   }
-  for (int d = 1; d < kBands; ++d) {
-    // Sources k ≤ 39 − d still have a target; lanes past them compute values
-    // that are never read.
-    for (int b = 0; b * kLanes <= kBands - 1 - d; ++b) {
-      const Lanes factor = load_lanes(&state.spread[m][b * kLanes]);
-      const int at = kLanes + b * kLanes;
-      store_lanes(&chains.re[d][at], load_lanes(&chains.re[d - 1][at]) * factor);
-      store_lanes(&chains.im[d][at], load_lanes(&chains.im[d - 1][at]) * factor);
+  for (int k = 0; k < t0; ++k) {
+    Lanes p_re = chain_re[k], p_im = chain_im[k];
+    const Lanes f = factor[k];
+    for (int j = 0; j < Count; ++j) {
+      p_re = p_re * f;
+      p_im = p_im * f;
+      u_re[j] += p_re;
+      u_im[j] += p_im;
     }
+    chain_re[k] = p_re, chain_im[k] = p_im;
   }
-  Lanes u_re[kBandBlocks], u_im[kBandBlocks];
-  for (int b = 0; b < kBandBlocks; ++b) {
-    u_re[b] = load_lanes(&state.re[m][b * kLanes]);
-    u_im[b] = load_lanes(&state.im[m][b * kLanes]);
-  }
-  for (int d = kBands - 1; d >= 1; --d) {
-    // Target t takes row d at source t − d; targets below d read the −0.0
-    // in front of the row.
-    for (int b = d / kLanes; b < kBandBlocks; ++b) {
-      const int at = kLanes + b * kLanes - d;
-      u_re[b] += load_lanes(&chains.re[d][at]);
-      u_im[b] += load_lanes(&chains.im[d][at]);
+  for (int s = 0; s + 1 < Count; ++s) {
+    const int k = t0 + s;
+    Lanes p_re = chain_re[k], p_im = chain_im[k];
+    const Lanes f = factor[k];
+    for (int j = s + 1; j < Count; ++j) {
+      p_re = p_re * f;
+      p_im = p_im * f;
+      u_re[j] += p_re;
+      u_im[j] += p_im;
     }
+    chain_re[k] = p_re, chain_im[k] = p_im;
   }
-  alignas(64) double up_re[kBands], up_im[kBands];
-  for (int b = 0; b < kBandBlocks; ++b) {
-    store_lanes(&up_re[b * kLanes], u_re[b]);
-    store_lanes(&up_im[b * kLanes], u_im[b]);
+  for (int j = 0; j < Count; ++j) {
+    up_re[t0 + j] = u_re[j];
+    up_im[t0 + j] = u_im[j];
   }
-  double spread_re = 0.0;
-  double spread_im = 0.0;
-  double* energy = state.energy[kWindowCarry + m];
+}
+
+// Level-dependent spreading across bands of the eight sub-steps from m0 on
+// (one per lane), then their energies into the window's energy stream.
+// Upward, each band leaks into every higher band with its own factor; the
+// leaked values come from the unspread bands. Downward, a fixed factor from
+// the top band down.
+SONIVEX_ALWAYS_INLINE void spread_sub_steps(PeaqState& state, int m0) {
+  Lanes chain_re[kBands], chain_im[kBands], factor[kBands], up_re[kBands], up_im[kBands];
+  for (int k = 0; k < kBands; ++k) {
+    chain_re[k] = load_lanes(&state.re[k][m0]);
+    chain_im[k] = load_lanes(&state.im[k][m0]);
+    factor[k] = load_lanes(&state.spread[k][m0]);
+  }
+  up_re[0] = chain_re[0];
+  up_im[0] = chain_im[0];
+  constexpr int kTargets = 4;  // targets per pass over the chains
+  int t0 = 1;
+  for (; t0 + kTargets <= kBands; t0 += kTargets) {
+    spread_up_into<kTargets>(t0, chain_re, chain_im, factor, up_re, up_im);
+  }
+  static_assert((kBands - 1) % kTargets == 3);
+  spread_up_into<3>(t0, chain_re, chain_im, factor, up_re, up_im);
+
+  Lanes spread_re = broadcast(0.0), spread_im = broadcast(0.0);
+  Lanes energy[kBands];
   for (int k = kBands - 1; k >= 0; --k) {
     spread_re = spread_re * kDownwardSpread + up_re[k];
     spread_im = spread_im * kDownwardSpread + up_im[k];
     energy[k] = spread_re * spread_re + spread_im * spread_im;
   }
+  for (int k0 = 0; k0 < kBands; k0 += kLanes) {
+    Lanes rows[kLanes], columns[kLanes];
+    for (int i = 0; i < kLanes; ++i) rows[i] = energy[k0 + i];
+    transpose(rows, columns);
+    for (int j = 0; j < kLanes; ++j) store_lanes(&state.energy[kWindowCarry + m0 + j][k0], columns[j]);
+  }
 }
 
+}  // namespace
+
 SONIVEX_KERNEL void spread_bands(PeaqState& state) {
-  SpreadChains chains;
-  for (int d = 0; d < kBands; ++d) {
-    for (int i = 0; i < kLanes; ++i) chains.re[d][i] = chains.im[d][i] = -0.0;
-  }
-  for (int m = 0; m < kSubSteps; ++m) spread_sub_step(state, m, chains);
+  for (int m0 = 0; m0 < kSubSteps; m0 += kLanes) spread_sub_steps(state, m0);
 }
 
 // ---------------------------------------------------------------------------
@@ -260,6 +297,8 @@ SONIVEX_KERNEL void compute_specific_loudness(PeaqState& state) {
     }
   }
 }
+
+namespace {
 
 void apply_gain(PeaqState& state) {
   double* frame = state.stream + kHistory;

@@ -82,6 +82,49 @@ SONIVEX_ALWAYS_INLINE Lanes broadcast(double x) {
   return v;
 }
 
+/// The 8×8 block whose rows are r[0..7], as its columns: c[j][i] = r[i][j].
+SONIVEX_ALWAYS_INLINE void transpose(const Lanes (&r)[kLanes], Lanes (&c)[kLanes]) {
+#if defined(__GNUC__)
+  // Pairs, then quadruples, then halves: 24 two-register shuffles.
+  Lanes t[kLanes], u[kLanes];
+  for (int i = 0; i < kLanes; i += 2) {
+    t[i] = __builtin_shufflevector(r[i], r[i + 1], 0, 8, 2, 10, 4, 12, 6, 14);
+    t[i + 1] = __builtin_shufflevector(r[i], r[i + 1], 1, 9, 3, 11, 5, 13, 7, 15);
+  }
+  for (int i = 0; i < kLanes; i += 4) {
+    u[i] = __builtin_shufflevector(t[i], t[i + 2], 0, 1, 8, 9, 4, 5, 12, 13);
+    u[i + 1] = __builtin_shufflevector(t[i], t[i + 2], 2, 3, 10, 11, 6, 7, 14, 15);
+    u[i + 2] = __builtin_shufflevector(t[i + 1], t[i + 3], 0, 1, 8, 9, 4, 5, 12, 13);
+    u[i + 3] = __builtin_shufflevector(t[i + 1], t[i + 3], 2, 3, 10, 11, 6, 7, 14, 15);
+  }
+  // u[0..3] hold columns (0, 4), (2, 6), (1, 5), (3, 7) of rows 0-3; u[4..7]
+  // the same of rows 4-7.
+  constexpr int kColumn[4][2] = {{0, 4}, {2, 6}, {1, 5}, {3, 7}};
+  for (int i = 0; i < 4; ++i) {
+    c[kColumn[i][0]] = __builtin_shufflevector(u[i], u[i + 4], 0, 1, 2, 3, 8, 9, 10, 11);
+    c[kColumn[i][1]] = __builtin_shufflevector(u[i], u[i + 4], 4, 5, 6, 7, 12, 13, 14, 15);
+  }
+#else
+  for (int j = 0; j < kLanes; ++j) {
+    for (int i = 0; i < kLanes; ++i) c[j][i] = r[i][j];
+  }
+#endif
+}
+
+/// dst[j][i] = src[i][j] for a rows × cols matrix (both multiples of eight),
+/// rows `src_stride` and `dst_stride` doubles apart.
+SONIVEX_ALWAYS_INLINE void transpose_matrix(const double* src, int rows, int cols, int src_stride,
+                                            double* dst, int dst_stride) {
+  for (int i0 = 0; i0 < rows; i0 += kLanes) {
+    for (int j0 = 0; j0 < cols; j0 += kLanes) {
+      Lanes r[kLanes], c[kLanes];
+      for (int i = 0; i < kLanes; ++i) r[i] = load_lanes(src + (i0 + i) * src_stride + j0);
+      transpose(r, c);
+      for (int j = 0; j < kLanes; ++j) store_lanes(dst + (j0 + j) * dst_stride + i0, c[j]);
+    }
+  }
+}
+
 }  // namespace mld
 
 // Compiles a kernel once per instruction set (AVX-512, AVX2, baseline) and

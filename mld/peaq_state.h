@@ -64,13 +64,17 @@ struct PeaqState {
   int32_t old_start[kBands] = {};  // same for x_old
   FilterBlock filters[kBandBlocks] = {};
 
-  // Working matrices of one frame, sub-step-major (sub-step m, band k): the
-  // ear-weighted filter outputs, and the upward-spreading factor in force at
+  // The filter bank's read-out of one frame, ear-weighted, sub-step-major
+  // (sub-step m, band k) as the bank produces it.
+  alignas(64) double out_re[kSubSteps][kBands] = {};
+  alignas(64) double out_im[kSubSteps][kBands] = {};
+  // The same band-major (band k, sub-step m) for the spreading, which runs
+  // eight sub-steps side by side; and the upward-spreading factor in force at
   // each sub-step.
-  alignas(64) double re[kSubSteps][kBands] = {};
-  alignas(64) double im[kSubSteps][kBands] = {};
-  alignas(64) double spread[kSubSteps][kBands] = {};
-  alignas(64) double spread_state[kBands] = {};  // smoothed upward-spreading factor
+  alignas(64) double re[kBands][kSubSteps] = {};
+  alignas(64) double im[kBands][kSubSteps] = {};
+  alignas(64) double spread[kBands][kSubSteps] = {};
+  double spread_state[kBands] = {};  // smoothed upward-spreading factor
   // Band energies as a stream through the smoothing window: the last 18
   // sub-steps of the previous frame, then the 120 of this one.
   alignas(64) double energy[kWindowCarry + kSubSteps][kBands] = {};

@@ -1,0 +1,20 @@
+// The costly stages of the loudness model's frame processing, in the order
+// process_frame runs them, each on the state's working matrices in place.
+// Declared apart from the state record so that benchmarks can time each stage
+// without compiling the engine's vector types.
+#ifndef SONIVEX_MLD_PEAQ_STAGES_H_
+#define SONIVEX_MLD_PEAQ_STAGES_H_
+
+namespace mld {
+
+struct PeaqState;
+
+void run_filter_bank(PeaqState& state);            // gained input → re, im (ear-weighted)
+void compute_spread_factors(PeaqState& state);     // re, im → upward-spreading factors
+void spread_bands(PeaqState& state);               // re, im, factors → energies
+void smooth_bands(PeaqState& state);               // energies → smoothed excitation
+void compute_specific_loudness(PeaqState& state);  // excitation → loudness, in place
+
+}  // namespace mld
+
+#endif  // SONIVEX_MLD_PEAQ_STAGES_H_
