@@ -65,33 +65,55 @@ SONIVEX_ALWAYS_INLINE void advance(Lanes& state_re, Lanes& state_im, const Reson
   state_im = a_re * r.rotation_im + a_im * r.rotation_re;
 }
 
-// The 16 samples of one sub-step through the resonators of `Count` blocks
-// of eight bands from `first` on, their states held in registers and the
-// blocks interleaved so that their independent recursions overlap.
-template <int Count>
-SONIVEX_ALWAYS_INLINE void advance_blocks(FilterBlock* f, const SubStepInput& in, int first) {
-  Lanes re[Count][3], im[Count][3];
-  for (int b = 0; b < Count; ++b) {
-    re[b][0] = f[b].lower.state_re, im[b][0] = f[b].lower.state_im;
-    re[b][1] = f[b].middle.state_re, im[b][1] = f[b].middle.state_im;
-    re[b][2] = f[b].upper.state_re, im[b][2] = f[b].upper.state_im;
-  }
+// The states of one block's resonators, held in registers while a sub-step
+// runs.
+struct BlockStates {
+  Lanes l_re, l_im, m_re, m_im, u_re, u_im;
+};
+
+SONIVEX_ALWAYS_INLINE BlockStates load_states(const FilterBlock& f) {
+  return {f.lower.state_re,  f.lower.state_im, f.middle.state_re,
+          f.middle.state_im, f.upper.state_re, f.upper.state_im};
+}
+
+SONIVEX_ALWAYS_INLINE void store_states(FilterBlock& f, const BlockStates& s) {
+  f.lower.state_re = s.l_re, f.lower.state_im = s.l_im;
+  f.middle.state_re = s.m_re, f.middle.state_im = s.m_im;
+  f.upper.state_re = s.u_re, f.upper.state_im = s.u_im;
+}
+
+SONIVEX_ALWAYS_INLINE void advance_sample(BlockStates& s, const FilterBlock& f,
+                                          const SubStepInput& in, int j, int lane0) {
+  const Lanes x_new = load_lanes(&in.x_new[j][lane0]);
+  const Lanes x_old = load_lanes(&in.x_old[j][lane0]);
+  advance(s.l_re, s.l_im, f.lower, x_new, x_old);
+  advance(s.m_re, s.m_im, f.middle, x_new, x_old);
+  advance(s.u_re, s.u_im, f.upper, x_new, x_old);
+}
+
+// The 16 samples of one sub-step through the resonators of the blocks from
+// `b` on (three, then two), interleaved so that their independent recursions
+// overlap.
+SONIVEX_ALWAYS_INLINE void advance_three_blocks(FilterBlock* f, const SubStepInput& in, int b) {
+  BlockStates s0 = load_states(f[b]), s1 = load_states(f[b + 1]), s2 = load_states(f[b + 2]);
   for (int j = 0; j < kSubStep; ++j) {
-#pragma GCC unroll 8
-    for (int b = 0; b < Count; ++b) {
-      const int lane0 = (first + b) * kLanes;
-      const Lanes x_new = load_lanes(&in.x_new[j][lane0]);
-      const Lanes x_old = load_lanes(&in.x_old[j][lane0]);
-      advance(re[b][0], im[b][0], f[b].lower, x_new, x_old);
-      advance(re[b][1], im[b][1], f[b].middle, x_new, x_old);
-      advance(re[b][2], im[b][2], f[b].upper, x_new, x_old);
-    }
+    advance_sample(s0, f[b], in, j, b * kLanes);
+    advance_sample(s1, f[b + 1], in, j, (b + 1) * kLanes);
+    advance_sample(s2, f[b + 2], in, j, (b + 2) * kLanes);
   }
-  for (int b = 0; b < Count; ++b) {
-    f[b].lower.state_re = re[b][0], f[b].lower.state_im = im[b][0];
-    f[b].middle.state_re = re[b][1], f[b].middle.state_im = im[b][1];
-    f[b].upper.state_re = re[b][2], f[b].upper.state_im = im[b][2];
+  store_states(f[b], s0);
+  store_states(f[b + 1], s1);
+  store_states(f[b + 2], s2);
+}
+
+SONIVEX_ALWAYS_INLINE void advance_two_blocks(FilterBlock* f, const SubStepInput& in, int b) {
+  BlockStates s0 = load_states(f[b]), s1 = load_states(f[b + 1]);
+  for (int j = 0; j < kSubStep; ++j) {
+    advance_sample(s0, f[b], in, j, b * kLanes);
+    advance_sample(s1, f[b + 1], in, j, (b + 1) * kLanes);
   }
+  store_states(f[b], s0);
+  store_states(f[b + 1], s1);
 }
 
 // weight × state, complex.
@@ -128,7 +150,9 @@ SONIVEX_KERNEL void run_filter_bank(PeaqState& state) {
                &state.out_im[m][lane0]);
     }
     gather_inputs(state, m * kSubStep, in);
-    advance_blocks<kBandBlocks>(state.filters, in, 0);
+    static_assert(kBandBlocks == 5);
+    advance_three_blocks(state.filters, in, 0);
+    advance_two_blocks(state.filters, in, 3);
   }
   transpose_matrix(&state.out_re[0][0], kSubSteps, kBands, kBands, &state.re[0][0], kSubSteps);
   transpose_matrix(&state.out_im[0][0], kSubSteps, kBands, kBands, &state.im[0][0], kSubSteps);
@@ -255,25 +279,30 @@ SONIVEX_KERNEL void spread_bands(PeaqState& state) {
 // runs in a float accumulator (each term formed and added in double, the sum
 // rounded back to float). Then the internal noise and the smoothing over time.
 SONIVEX_KERNEL void smooth_bands(PeaqState& state) {
-  for (int b = 0; b < kBandBlocks; ++b) {
-    const int lane0 = b * kLanes;
-    const Lanes noise = load_lanes(&state.internal_noise[lane0]);
-    const Lanes a = load_lanes(&state.smooth_a[lane0]);
-    const Lanes bw = load_lanes(&state.smooth_b[lane0]);
-    Lanes v = load_lanes(&state.smooth_state[lane0]);
-    for (int t = 0; t < kSteps; ++t) {
-      // history[i] of step t is the energy of sub-step 6t + 5 − i.
-      const int newest = kWindowCarry + kSubStepsPerStep * t + kSubStepsPerStep - 1;
-      Lanes acc = broadcast(0.0);
-      for (int i = 0; i < kWindowTaps; ++i) {
-        acc = round_to_float(acc + state.window[i] * load_lanes(&state.energy[newest - i][lane0]));
+  Lanes v[kBandBlocks];
+  for (int b = 0; b < kBandBlocks; ++b) v[b] = load_lanes(&state.smooth_state[b * kLanes]);
+  for (int t = 0; t < kSteps; ++t) {
+    // history[i] of step t is the energy of sub-step 6t + 5 − i. The five
+    // blocks of bands run interleaved: each accumulator is a chain of 24
+    // dependent roundings.
+    const int newest = kWindowCarry + kSubStepsPerStep * t + kSubStepsPerStep - 1;
+    Lanes acc[kBandBlocks];
+    for (int b = 0; b < kBandBlocks; ++b) acc[b] = broadcast(0.0);
+    for (int i = 0; i < kWindowTaps; ++i) {
+      const double* energy = state.energy[newest - i];
+      for (int b = 0; b < kBandBlocks; ++b) {
+        acc[b] = round_to_float(acc[b] + state.window[i] * load_lanes(energy + b * kLanes));
       }
-      const Lanes excitation = acc * kWindowScale + noise;
-      v = v * a + excitation * bw;
-      store_lanes(&state.loudness[t][lane0], v);
     }
-    store_lanes(&state.smooth_state[lane0], v);
+    for (int b = 0; b < kBandBlocks; ++b) {
+      const int lane0 = b * kLanes;
+      const Lanes excitation = acc[b] * kWindowScale + load_lanes(&state.internal_noise[lane0]);
+      v[b] = v[b] * load_lanes(&state.smooth_a[lane0]) +
+             excitation * load_lanes(&state.smooth_b[lane0]);
+      store_lanes(&state.loudness[t][lane0], v[b]);
+    }
   }
+  for (int b = 0; b < kBandBlocks; ++b) store_lanes(&state.smooth_state[b * kLanes], v[b]);
   std::memcpy(state.energy[0], state.energy[kSubSteps], sizeof(double) * kWindowCarry * kBands);
 }
 
