@@ -77,6 +77,18 @@ void straightforward(benchmark::State& state, const std::vector<float>& samples)
 
 void BM_PeaqEngineNoise(benchmark::State& state) { fast(state, noise()); }
 void BM_PeaqEngineSpeech(benchmark::State& state) { fast(state, speech()); }
+
+// The engine with its stages limited to an older instruction set, as on a
+// CPU without the newer ones.
+void BM_PeaqEngineSpeechLimited(benchmark::State& state) {
+  const mld::Isa used = mld::limit_instruction_set(static_cast<mld::Isa>(state.range(0)));
+  if (used != static_cast<mld::Isa>(state.range(0))) {
+    state.SkipWithError("this CPU lacks the instruction set");
+  } else {
+    fast(state, speech());
+  }
+  mld::limit_instruction_set(mld::Isa::kAvx512);
+}
 void BM_PeaqReferenceSpeech(benchmark::State& state) { straightforward(state, speech()); }
 
 // One stage of the fast engine on a state that has seen a second of speech,
@@ -106,6 +118,9 @@ double largest(const std::vector<double>& v) { return *std::max_element(v.begin(
 BENCHMARK(BM_PeaqEngineNoise)->Unit(benchmark::kMillisecond)
     ->ComputeStatistics("min", smallest)->ComputeStatistics("max", largest);
 BENCHMARK(BM_PeaqEngineSpeech)->Unit(benchmark::kMillisecond)
+    ->ComputeStatistics("min", smallest)->ComputeStatistics("max", largest);
+BENCHMARK(BM_PeaqEngineSpeechLimited)->Unit(benchmark::kMillisecond)
+    ->ArgName("isa")->Arg(static_cast<int>(mld::Isa::kAvx2))->Arg(static_cast<int>(mld::Isa::kBaseline))
     ->ComputeStatistics("min", smallest)->ComputeStatistics("max", largest);
 BENCHMARK(BM_PeaqReferenceSpeech)->Unit(benchmark::kMillisecond)
     ->ComputeStatistics("min", smallest)->ComputeStatistics("max", largest);

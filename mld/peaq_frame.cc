@@ -5,6 +5,7 @@
 // performs exactly the operations of the one-band-at-a-time definition, in the
 // same order.
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
@@ -39,20 +40,35 @@ struct SubStepInput {
   alignas(64) double x_old[kSubStep][kBands];
 };
 
-SONIVEX_ALWAYS_INLINE void transpose_block(const double* stream, const int32_t* start, int n0,
-                                           double (*out)[kBands], int lane0) {
+// Eight bands' runs of 16 samples, turned into 16 vectors of eight bands by
+// transposing in registers.
+template <Isa isa>
+SONIVEX_ALWAYS_INLINE void transpose_inputs(const double* stream, const int32_t* start, int n0,
+                                            double (*out)[kBands], int lane0) {
   for (int half = 0; half < kSubStep; half += kLanes) {
     Lanes r[kLanes], c[kLanes];
     for (int i = 0; i < kLanes; ++i) r[i] = load_lanes(stream + start[lane0 + i] + n0 + half);
-    transpose(r, c);
+    transpose<isa>(r, c);
     for (int j = 0; j < kLanes; ++j) store_lanes(&out[half + j][lane0], c[j]);
   }
 }
 
+template <Isa isa>
 SONIVEX_ALWAYS_INLINE void gather_inputs(const PeaqState& state, int n0, SubStepInput& in) {
-  for (int b = 0; b < kBandBlocks; ++b) {
-    transpose_block(state.stream, state.new_start, n0, in.x_new, b * kLanes);
-    transpose_block(state.stream, state.old_start, n0, in.x_old, b * kLanes);
+  if constexpr (isa != Isa::kBaseline) {
+    for (int b = 0; b < kBandBlocks; ++b) {
+      transpose_inputs<isa>(state.stream, state.new_start, n0, in.x_new, b * kLanes);
+      transpose_inputs<isa>(state.stream, state.old_start, n0, in.x_old, b * kLanes);
+    }
+  } else {
+    for (int k = 0; k < kBands; ++k) {
+      const double* x_new = state.stream + state.new_start[k] + n0;
+      const double* x_old = state.stream + state.old_start[k] + n0;
+      for (int j = 0; j < kSubStep; ++j) {
+        in.x_new[j][k] = x_new[j];
+        in.x_old[j][k] = x_old[j];
+      }
+    }
   }
 }
 
@@ -138,9 +154,9 @@ SONIVEX_ALWAYS_INLINE void read_out(const FilterBlock& f, const double* ear_weig
   store_lanes(out_im, im * w);
 }
 
-}  // namespace
 
-SONIVEX_KERNEL void run_filter_bank(PeaqState& state) {
+template <Isa isa>
+SONIVEX_ALWAYS_INLINE void run_filter_bank_lanes(PeaqState& state) {
   SubStepInput in;
   for (int m = 0; m < kSubSteps; ++m) {
     // The read-out of a sub-step sees the states before its first sample.
@@ -149,13 +165,15 @@ SONIVEX_KERNEL void run_filter_bank(PeaqState& state) {
       read_out(state.filters[b], state.ear_weight + lane0, &state.out_re[m][lane0],
                &state.out_im[m][lane0]);
     }
-    gather_inputs(state, m * kSubStep, in);
+    gather_inputs<isa>(state, m * kSubStep, in);
     static_assert(kBandBlocks == 5);
     advance_three_blocks(state.filters, in, 0);
     advance_two_blocks(state.filters, in, 3);
   }
-  transpose_matrix(&state.out_re[0][0], kSubSteps, kBands, kBands, &state.re[0][0], kSubSteps);
-  transpose_matrix(&state.out_im[0][0], kSubSteps, kBands, kBands, &state.im[0][0], kSubSteps);
+  transpose_matrix<isa>(&state.out_re[0][0], kSubSteps, kBands, kBands, &state.re[0][0],
+                        kSubSteps);
+  transpose_matrix<isa>(&state.out_im[0][0], kSubSteps, kBands, kBands, &state.im[0][0],
+                        kSubSteps);
 }
 
 // ---------------------------------------------------------------------------
@@ -165,7 +183,8 @@ SONIVEX_KERNEL void run_filter_bank(PeaqState& state) {
 // with a slope that falls with the band's level, smoothed over the sub-steps
 // in order. The levels in lanes; the C library's log10 and pow one value at a
 // time.
-SONIVEX_KERNEL void compute_spread_factors(PeaqState& state) {
+template <Isa>
+SONIVEX_ALWAYS_INLINE void compute_spread_factors_lanes(PeaqState& state) {
   for (int k = 0; k < kBands; ++k) {
     alignas(64) double level[kSubSteps];
     for (int m = 0; m < kSubSteps; m += kLanes) {
@@ -184,7 +203,6 @@ SONIVEX_KERNEL void compute_spread_factors(PeaqState& state) {
   }
 }
 
-namespace {
 
 // Upward spreading into the targets t0 .. t0 + Count − 1 of eight sub-steps.
 // chain[k] is source band k's value multiplied by its factor once per target
@@ -234,6 +252,7 @@ SONIVEX_ALWAYS_INLINE void spread_up_into(int t0, Lanes* chain_re, Lanes* chain_
 // Upward, each band leaks into every higher band with its own factor; the
 // leaked values come from the unspread bands. Downward, a fixed factor from
 // the top band down.
+template <Isa isa>
 SONIVEX_ALWAYS_INLINE void spread_sub_steps(PeaqState& state, int m0) {
   Lanes chain_re[kBands], chain_im[kBands], factor[kBands], up_re[kBands], up_im[kBands];
   for (int k = 0; k < kBands; ++k) {
@@ -261,15 +280,16 @@ SONIVEX_ALWAYS_INLINE void spread_sub_steps(PeaqState& state, int m0) {
   for (int k0 = 0; k0 < kBands; k0 += kLanes) {
     Lanes rows[kLanes], columns[kLanes];
     for (int i = 0; i < kLanes; ++i) rows[i] = energy[k0 + i];
-    transpose(rows, columns);
-    for (int j = 0; j < kLanes; ++j) store_lanes(&state.energy[kWindowCarry + m0 + j][k0], columns[j]);
+    transpose<isa>(rows, columns);
+    for (int j = 0; j < kLanes; ++j) {
+      store_lanes(&state.energy[kWindowCarry + m0 + j][k0], columns[j]);
+    }
   }
 }
 
-}  // namespace
-
-SONIVEX_KERNEL void spread_bands(PeaqState& state) {
-  for (int m0 = 0; m0 < kSubSteps; m0 += kLanes) spread_sub_steps(state, m0);
+template <Isa isa>
+SONIVEX_ALWAYS_INLINE void spread_bands_lanes(PeaqState& state) {
+  for (int m0 = 0; m0 < kSubSteps; m0 += kLanes) spread_sub_steps<isa>(state, m0);
 }
 
 // ---------------------------------------------------------------------------
@@ -278,7 +298,8 @@ SONIVEX_KERNEL void spread_bands(PeaqState& state) {
 // Each step's 24-tap window over the energy stream, newest first; the sum
 // runs in a float accumulator (each term formed and added in double, the sum
 // rounded back to float). Then the internal noise and the smoothing over time.
-SONIVEX_KERNEL void smooth_bands(PeaqState& state) {
+template <Isa>
+SONIVEX_ALWAYS_INLINE void smooth_bands_lanes(PeaqState& state) {
   Lanes v[kBandBlocks];
   for (int b = 0; b < kBandBlocks; ++b) v[b] = load_lanes(&state.smooth_state[b * kLanes]);
   for (int t = 0; t < kSteps; ++t) {
@@ -309,7 +330,8 @@ SONIVEX_KERNEL void smooth_bands(PeaqState& state) {
 // x = s·E/E_T + (1 − s); loudness = max(x^0.23 − 1, 0)·c. For 0 ≤ x ≤ 1 the
 // C library's x^0.23 is at most 1 (its error stays below one unit in the last
 // place of a value below 1), so the loudness is 0 without calling it.
-SONIVEX_KERNEL void compute_specific_loudness(PeaqState& state) {
+template <Isa>
+SONIVEX_ALWAYS_INLINE void compute_specific_loudness_lanes(PeaqState& state) {
   for (int t = 0; t < kSteps; ++t) {
     alignas(64) double x[kBands];
     for (int b = 0; b < kBandBlocks; ++b) {
@@ -327,7 +349,6 @@ SONIVEX_KERNEL void compute_specific_loudness(PeaqState& state) {
   }
 }
 
-namespace {
 
 void apply_gain(PeaqState& state) {
   double* frame = state.stream + kHistory;
@@ -359,7 +380,34 @@ void keep_history(PeaqState& state) {
   std::memcpy(state.stream, state.stream + kFrameSize, sizeof(double) * kHistory);
 }
 
+Isa best_instruction_set() {
+#ifdef SONIVEX_HAS_DISPATCH
+  if (__builtin_cpu_supports("avx512f")) return Isa::kAvx512;
+  if (__builtin_cpu_supports("avx2")) return Isa::kAvx2;
+#endif
+  return Isa::kBaseline;
+}
+
+std::atomic<Isa>& stage_isa() {
+  static std::atomic<Isa> isa{best_instruction_set()};
+  return isa;
+}
+
 }  // namespace
+
+Isa stage_instruction_set() { return stage_isa().load(std::memory_order_relaxed); }
+
+Isa limit_instruction_set(Isa isa) {
+  const Isa used = std::min(isa, best_instruction_set());
+  stage_isa().store(used, std::memory_order_relaxed);
+  return used;
+}
+
+SONIVEX_DISPATCH(run_filter_bank)
+SONIVEX_DISPATCH(compute_spread_factors)
+SONIVEX_DISPATCH(spread_bands)
+SONIVEX_DISPATCH(smooth_bands)
+SONIVEX_DISPATCH(compute_specific_loudness)
 
 void process_frame(PeaqState& state) {
   apply_gain(state);

@@ -10,6 +10,8 @@
 
 #include <cstring>
 
+#include "mld/peaq_stages.h"
+
 namespace mld {
 
 inline constexpr int kLanes = 8;
@@ -82,10 +84,14 @@ SONIVEX_ALWAYS_INLINE Lanes broadcast(double x) {
   return v;
 }
 
-/// The 8×8 block whose rows are r[0..7], as its columns: c[j][i] = r[i][j].
-SONIVEX_ALWAYS_INLINE void transpose(const Lanes (&r)[kLanes], Lanes (&c)[kLanes]) {
 #if defined(__GNUC__)
-  // Pairs, then quadruples, then halves: 24 two-register shuffles.
+
+typedef double Quad __attribute__((vector_size(4 * sizeof(double))));
+typedef double Pair __attribute__((vector_size(2 * sizeof(double))));
+
+// 8×8 with one-register rows: pairs, then quadruples, then halves; 24
+// two-register shuffles.
+SONIVEX_ALWAYS_INLINE void transpose_by_octets(const Lanes (&r)[kLanes], Lanes (&c)[kLanes]) {
   Lanes t[kLanes], u[kLanes];
   for (int i = 0; i < kLanes; i += 2) {
     t[i] = __builtin_shufflevector(r[i], r[i + 1], 0, 8, 2, 10, 4, 12, 6, 14);
@@ -104,6 +110,57 @@ SONIVEX_ALWAYS_INLINE void transpose(const Lanes (&r)[kLanes], Lanes (&c)[kLanes
     c[kColumn[i][0]] = __builtin_shufflevector(u[i], u[i + 4], 0, 1, 2, 3, 8, 9, 10, 11);
     c[kColumn[i][1]] = __builtin_shufflevector(u[i], u[i + 4], 4, 5, 6, 7, 12, 13, 14, 15);
   }
+}
+
+// 8×8 as four 4×4 blocks of four-double registers, each transposed in eight
+// shuffles and put in its mirrored place.
+SONIVEX_ALWAYS_INLINE void transpose_by_quads(const Lanes (&r)[kLanes], Lanes (&c)[kLanes]) {
+  Quad in[kLanes][2], out[kLanes][2];  // [row][half]
+  std::memcpy(in, r, sizeof in);
+  for (int h = 0; h < 2; ++h) {    // columns 4h .. 4h + 3
+    for (int g = 0; g < 2; ++g) {  // rows 4g .. 4g + 3
+      const Quad* q = &in[4 * g][h];
+      const Quad q0 = q[0], q1 = q[2], q2 = q[4], q3 = q[6];
+      const Quad t0 = __builtin_shufflevector(q0, q1, 0, 4, 2, 6);
+      const Quad t1 = __builtin_shufflevector(q0, q1, 1, 5, 3, 7);
+      const Quad t2 = __builtin_shufflevector(q2, q3, 0, 4, 2, 6);
+      const Quad t3 = __builtin_shufflevector(q2, q3, 1, 5, 3, 7);
+      out[4 * h][g] = __builtin_shufflevector(t0, t2, 0, 1, 4, 5);
+      out[4 * h + 1][g] = __builtin_shufflevector(t1, t3, 0, 1, 4, 5);
+      out[4 * h + 2][g] = __builtin_shufflevector(t0, t2, 2, 3, 6, 7);
+      out[4 * h + 3][g] = __builtin_shufflevector(t1, t3, 2, 3, 6, 7);
+    }
+  }
+  std::memcpy(c, out, sizeof out);
+}
+
+// 8×8 as sixteen 2×2 blocks of two-double registers.
+SONIVEX_ALWAYS_INLINE void transpose_by_pairs(const Lanes (&r)[kLanes], Lanes (&c)[kLanes]) {
+  Pair in[kLanes][4], out[kLanes][4];  // [row][quarter]
+  std::memcpy(in, r, sizeof in);
+  for (int k = 0; k < 4; ++k) {    // columns 2k, 2k + 1
+    for (int l = 0; l < 4; ++l) {  // rows 2l, 2l + 1
+      out[2 * k][l] = __builtin_shufflevector(in[2 * l][k], in[2 * l + 1][k], 0, 2);
+      out[2 * k + 1][l] = __builtin_shufflevector(in[2 * l][k], in[2 * l + 1][k], 1, 3);
+    }
+  }
+  std::memcpy(c, out, sizeof out);
+}
+
+#endif
+
+/// The 8×8 block whose rows are r[0..7], as its columns: c[j][i] = r[i][j],
+/// with the shuffles that suit the registers of `isa`.
+template <Isa isa>
+SONIVEX_ALWAYS_INLINE void transpose(const Lanes (&r)[kLanes], Lanes (&c)[kLanes]) {
+#if defined(__GNUC__)
+  if constexpr (isa == Isa::kAvx512) {
+    transpose_by_octets(r, c);
+  } else if constexpr (isa == Isa::kAvx2) {
+    transpose_by_quads(r, c);
+  } else {
+    transpose_by_pairs(r, c);
+  }
 #else
   for (int j = 0; j < kLanes; ++j) {
     for (int i = 0; i < kLanes; ++i) c[j][i] = r[i][j];
@@ -113,13 +170,14 @@ SONIVEX_ALWAYS_INLINE void transpose(const Lanes (&r)[kLanes], Lanes (&c)[kLanes
 
 /// dst[j][i] = src[i][j] for a rows × cols matrix (both multiples of eight),
 /// rows `src_stride` and `dst_stride` doubles apart.
+template <Isa isa>
 SONIVEX_ALWAYS_INLINE void transpose_matrix(const double* src, int rows, int cols, int src_stride,
                                             double* dst, int dst_stride) {
   for (int i0 = 0; i0 < rows; i0 += kLanes) {
     for (int j0 = 0; j0 < cols; j0 += kLanes) {
       Lanes r[kLanes], c[kLanes];
       for (int i = 0; i < kLanes; ++i) r[i] = load_lanes(src + (i0 + i) * src_stride + j0);
-      transpose(r, c);
+      transpose<isa>(r, c);
       for (int j = 0; j < kLanes; ++j) store_lanes(dst + (j0 + j) * dst_stride + i0, c[j]);
     }
   }
@@ -127,16 +185,28 @@ SONIVEX_ALWAYS_INLINE void transpose_matrix(const double* src, int rows, int col
 
 }  // namespace mld
 
-// Compiles a kernel once per instruction set (AVX-512, AVX2, baseline) and
-// picks one at load time by the CPU, where the compiler and platform support
-// it; otherwise a single baseline version.
-#if defined(__x86_64__) && defined(__has_attribute)
-#if __has_attribute(target_clones) && !defined(SONIVEX_NO_TARGET_CLONES)
-#define SONIVEX_KERNEL __attribute__((target_clones("avx512f", "avx2", "default")))
-#endif
-#endif
-#ifndef SONIVEX_KERNEL
-#define SONIVEX_KERNEL
+// SONIVEX_DISPATCH(stage) defines `void stage(PeaqState&)`, which runs the
+// always-inlined template stage_lanes<isa> compiled for the instruction set
+// stage_instruction_set() names. Where the compiler or platform cannot select
+// by CPU, the baseline version alone.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(SONIVEX_NO_DISPATCH)
+#define SONIVEX_HAS_DISPATCH 1
+#define SONIVEX_DISPATCH(stage)                                                                 \
+  [[gnu::target("avx512f")]] static void stage##_avx512(PeaqState& state) {                   \
+    stage##_lanes<Isa::kAvx512>(state);                                                        \
+  }                                                                                             \
+  [[gnu::target("avx2")]] static void stage##_avx2(PeaqState& state) {                        \
+    stage##_lanes<Isa::kAvx2>(state);                                                          \
+  }                                                                                             \
+  static void stage##_baseline(PeaqState& state) { stage##_lanes<Isa::kBaseline>(state); }     \
+  void stage(PeaqState& state) {                                                                \
+    static void (*const kVersions[])(PeaqState&) = {stage##_baseline, stage##_avx2,             \
+                                                    stage##_avx512};                            \
+    kVersions[static_cast<int>(stage_instruction_set())](state);                               \
+  }
+#else
+#define SONIVEX_DISPATCH(stage) \
+  void stage(PeaqState& state) { stage##_lanes<Isa::kBaseline>(state); }
 #endif
 
 #endif  // SONIVEX_MLD_PEAQ_LANES_H_
