@@ -120,7 +120,7 @@ BENCHMARK(BM_PeaqEngineNoise)->Unit(benchmark::kMillisecond)
 BENCHMARK(BM_PeaqEngineSpeech)->Unit(benchmark::kMillisecond)
     ->ComputeStatistics("min", smallest)->ComputeStatistics("max", largest);
 BENCHMARK(BM_PeaqEngineSpeechLimited)->Unit(benchmark::kMillisecond)
-    ->ArgName("isa")->Arg(static_cast<int>(mld::Isa::kAvx2))->Arg(static_cast<int>(mld::Isa::kBaseline))
+    ->ArgName("isa")->Arg(static_cast<int>(mld::Isa::kBaseline))
     ->ComputeStatistics("min", smallest)->ComputeStatistics("max", largest);
 BENCHMARK(BM_PeaqReferenceSpeech)->Unit(benchmark::kMillisecond)
     ->ComputeStatistics("min", smallest)->ComputeStatistics("max", largest);

@@ -15,7 +15,10 @@
 #include <vector>
 
 #include "mld/peaq_band_table.h"
+#include "mld/peaq_stages.h"
+#include "mld/peaq_state.h"
 #include "mld/reference/peaq_engine.h"
+#include "mld/reference/peaq_state.h"
 #include "src/wav.h"
 #include "support/raw_audio.h"
 
@@ -307,6 +310,81 @@ TEST(PeaqEngineOracleTest, LongStreamGivesTheSameBits) {
     x[i] = x[i] * fade + talk[i % talk.size()];
   }
   EXPECT_TRUE(same_bits(run(x, 92), run_reference(x, 92)));
+}
+
+// The float accumulator of the smoothing window absorbs most errors in the
+// last bits of the stages before it, so the output alone would miss them:
+// frame by frame, the ear-weighted filter outputs, the spreading factors and
+// the band energies against the oracle's, bit for bit.
+TEST(PeaqEngineOracleTest, IntermediateStagesGiveTheSameBits) {
+  std::vector<float> x = speech();
+  x[30000] = std::numeric_limits<float>::quiet_NaN();  // band states stay NaN from here
+  reference::PeaqState* oracle = reference::peaq_create(92);
+  PeaqState* fast = peaq_create(92);
+  reference::peaq_reserve(oracle, static_cast<int32_t>(x.size()));
+  peaq_reserve(fast, static_cast<int32_t>(x.size()));
+  for (size_t start = 0; start + kFrame <= x.size(); start += kFrame) {
+    const int frame = static_cast<int>(start / kFrame);
+    std::copy_n(x.data() + start, kFrame, oracle->input);
+    std::copy_n(x.data() + start, kFrame, fast->input);
+    oracle->fill = fast->fill = kFrame;
+    reference::apply_gain(*oracle);
+    reference::run_filter_bank(*oracle);
+    reference::apply_ear_weighting(*oracle);
+    process_frame(*fast);
+    size_t differences = 0;
+    for (int k = 0; k < kBands; ++k) {
+      for (int m = 0; m < kSubSteps; ++m) {
+        differences += std::bit_cast<uint64_t>(oracle->re[k][m]) !=
+                       std::bit_cast<uint64_t>(fast->re[k][m]);
+        differences += std::bit_cast<uint64_t>(oracle->im[k][m]) !=
+                       std::bit_cast<uint64_t>(fast->im[k][m]);
+      }
+    }
+    EXPECT_EQ(differences, 0u) << "filter outputs, frame " << frame;
+    reference::spread_bands(*oracle);
+    reference::compute_energies(*oracle);
+    differences = 0;
+    for (int k = 0; k < kBands; ++k) {
+      differences += std::bit_cast<uint64_t>(oracle->spread_state[k]) !=
+                     std::bit_cast<uint64_t>(fast->spread_state[k]);
+      for (int m = 0; m < kSubSteps; ++m) {
+        differences += std::bit_cast<uint64_t>(oracle->re[k][m]) !=
+                       std::bit_cast<uint64_t>(fast->energy[kWindowCarry + m][k]);
+      }
+    }
+    EXPECT_EQ(differences, 0u) << "spreading and energies, frame " << frame;
+    reference::smooth_and_decimate(*oracle);
+    reference::add_internal_noise(*oracle);
+    reference::smooth_over_time(*oracle);
+    reference::compute_specific_loudness(*oracle);
+    reference::append_rows(*oracle);
+  }
+  reference::peaq_destroy(oracle);
+  peaq_destroy(fast);
+}
+
+// Every version of the stages that this CPU can run (the baseline one always)
+// against the oracle: the dispatch picks only one of them in the other tests.
+TEST(PeaqEngineOracleTest, EveryInstructionSetGivesTheSameBits) {
+  struct Restore {
+    ~Restore() { limit_instruction_set(Isa::kAvx512); }
+  } restore;
+  const std::vector<float> talk = speech();
+  std::vector<float> special = noise(15000, 26, 0.5f);
+  special[5000] = std::numeric_limits<float>::quiet_NaN();
+  special[11000] = std::numeric_limits<float>::infinity();
+  const std::vector<float> loud = noise(20000, 27);
+  for (const Isa isa : {Isa::kBaseline, Isa::kAvx512}) {
+    if (limit_instruction_set(isa) != isa) {
+      RecordProperty("skipped_instruction_set", static_cast<int>(isa));
+      continue;
+    }
+    const int id = static_cast<int>(isa);
+    EXPECT_TRUE(same_bits(run(talk, 92, {1000}), run_reference(talk, 92))) << "isa " << id;
+    EXPECT_TRUE(same_bits(run(special, 92), run_reference(special, 92))) << "isa " << id;
+    EXPECT_TRUE(same_bits(run(loud, 200), run_reference(loud, 200))) << "isa " << id;
+  }
 }
 
 }  // namespace

@@ -13,6 +13,12 @@
 #include "mld/peaq_stages.h"
 #include "mld/peaq_state.h"
 
+// Eight-double vectors pass between always-inlined helpers (see
+// mld/peaq_lanes.h); no call with another ABI is ever made.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wpsabi"
+#endif
+
 namespace mld {
 namespace {
 
@@ -55,7 +61,7 @@ SONIVEX_ALWAYS_INLINE void transpose_inputs(const double* stream, const int32_t*
 
 template <Isa isa>
 SONIVEX_ALWAYS_INLINE void gather_inputs(const PeaqState& state, int n0, SubStepInput& in) {
-  if constexpr (isa != Isa::kBaseline) {
+  if constexpr (isa == Isa::kAvx512) {
     for (int b = 0; b < kBandBlocks; ++b) {
       transpose_inputs<isa>(state.stream, state.new_start, n0, in.x_new, b * kLanes);
       transpose_inputs<isa>(state.stream, state.old_start, n0, in.x_old, b * kLanes);
@@ -383,7 +389,6 @@ void keep_history(PeaqState& state) {
 Isa best_instruction_set() {
 #ifdef SONIVEX_HAS_DISPATCH
   if (__builtin_cpu_supports("avx512f")) return Isa::kAvx512;
-  if (__builtin_cpu_supports("avx2")) return Isa::kAvx2;
 #endif
   return Isa::kBaseline;
 }

@@ -12,6 +12,14 @@
 
 #include "mld/peaq_stages.h"
 
+// The helpers below pass eight-double vectors by value and are always
+// inlined; GCC notes that such a call would have another ABI with AVX-512,
+// which no call here ever crosses.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpsabi"
+#endif
+
 namespace mld {
 
 inline constexpr int kLanes = 8;
@@ -86,7 +94,6 @@ SONIVEX_ALWAYS_INLINE Lanes broadcast(double x) {
 
 #if defined(__GNUC__)
 
-typedef double Quad __attribute__((vector_size(4 * sizeof(double))));
 typedef double Pair __attribute__((vector_size(2 * sizeof(double))));
 
 // 8×8 with one-register rows: pairs, then quadruples, then halves; 24
@@ -112,28 +119,6 @@ SONIVEX_ALWAYS_INLINE void transpose_by_octets(const Lanes (&r)[kLanes], Lanes (
   }
 }
 
-// 8×8 as four 4×4 blocks of four-double registers, each transposed in eight
-// shuffles and put in its mirrored place.
-SONIVEX_ALWAYS_INLINE void transpose_by_quads(const Lanes (&r)[kLanes], Lanes (&c)[kLanes]) {
-  Quad in[kLanes][2], out[kLanes][2];  // [row][half]
-  std::memcpy(in, r, sizeof in);
-  for (int h = 0; h < 2; ++h) {    // columns 4h .. 4h + 3
-    for (int g = 0; g < 2; ++g) {  // rows 4g .. 4g + 3
-      const Quad* q = &in[4 * g][h];
-      const Quad q0 = q[0], q1 = q[2], q2 = q[4], q3 = q[6];
-      const Quad t0 = __builtin_shufflevector(q0, q1, 0, 4, 2, 6);
-      const Quad t1 = __builtin_shufflevector(q0, q1, 1, 5, 3, 7);
-      const Quad t2 = __builtin_shufflevector(q2, q3, 0, 4, 2, 6);
-      const Quad t3 = __builtin_shufflevector(q2, q3, 1, 5, 3, 7);
-      out[4 * h][g] = __builtin_shufflevector(t0, t2, 0, 1, 4, 5);
-      out[4 * h + 1][g] = __builtin_shufflevector(t1, t3, 0, 1, 4, 5);
-      out[4 * h + 2][g] = __builtin_shufflevector(t0, t2, 2, 3, 6, 7);
-      out[4 * h + 3][g] = __builtin_shufflevector(t1, t3, 2, 3, 6, 7);
-    }
-  }
-  std::memcpy(c, out, sizeof out);
-}
-
 // 8×8 as sixteen 2×2 blocks of two-double registers.
 SONIVEX_ALWAYS_INLINE void transpose_by_pairs(const Lanes (&r)[kLanes], Lanes (&c)[kLanes]) {
   Pair in[kLanes][4], out[kLanes][4];  // [row][quarter]
@@ -156,8 +141,6 @@ SONIVEX_ALWAYS_INLINE void transpose(const Lanes (&r)[kLanes], Lanes (&c)[kLanes
 #if defined(__GNUC__)
   if constexpr (isa == Isa::kAvx512) {
     transpose_by_octets(r, c);
-  } else if constexpr (isa == Isa::kAvx2) {
-    transpose_by_quads(r, c);
   } else {
     transpose_by_pairs(r, c);
   }
@@ -185,23 +168,25 @@ SONIVEX_ALWAYS_INLINE void transpose_matrix(const double* src, int rows, int col
 
 }  // namespace mld
 
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
+
 // SONIVEX_DISPATCH(stage) defines `void stage(PeaqState&)`, which runs the
 // always-inlined template stage_lanes<isa> compiled for the instruction set
 // stage_instruction_set() names. Where the compiler or platform cannot select
-// by CPU, the baseline version alone.
+// by CPU, the baseline version alone. (An AVX2 version of these eight-double
+// vectors, two registers each, came out slower than the baseline with GCC 12:
+// it moves them through memory.)
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(SONIVEX_NO_DISPATCH)
 #define SONIVEX_HAS_DISPATCH 1
 #define SONIVEX_DISPATCH(stage)                                                                 \
   [[gnu::target("avx512f")]] static void stage##_avx512(PeaqState& state) {                   \
     stage##_lanes<Isa::kAvx512>(state);                                                        \
   }                                                                                             \
-  [[gnu::target("avx2")]] static void stage##_avx2(PeaqState& state) {                        \
-    stage##_lanes<Isa::kAvx2>(state);                                                          \
-  }                                                                                             \
   static void stage##_baseline(PeaqState& state) { stage##_lanes<Isa::kBaseline>(state); }     \
   void stage(PeaqState& state) {                                                                \
-    static void (*const kVersions[])(PeaqState&) = {stage##_baseline, stage##_avx2,             \
-                                                    stage##_avx512};                            \
+    static void (*const kVersions[])(PeaqState&) = {stage##_baseline, stage##_avx512};          \
     kVersions[static_cast<int>(stage_instruction_set())](state);                               \
   }
 #else
