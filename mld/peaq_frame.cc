@@ -15,7 +15,7 @@
 
 // Eight-double vectors pass between always-inlined helpers (see
 // mld/peaq_lanes.h); no call with another ABI is ever made.
-#if defined(__GNUC__) && !defined(__clang__)
+#if defined(__GNUC__)
 #pragma GCC diagnostic ignored "-Wpsabi"
 #endif
 

@@ -1,8 +1,8 @@
 // Eight doubles side by side, operated on element by element: the unit the
-// loudness model's kernels compute in (eight bands, or eight resonators of
-// one kind, at a time). With GCC and Clang this is a vector-extension type, so
-// each instruction set gets its widest registers (one AVX-512 register, two
-// AVX2 registers, four SSE2 registers); elsewhere a plain array with the same
+// loudness model's kernels compute in (eight bands, eight resonators of one
+// kind, or eight sub-steps at a time). With GCC and Clang this is a
+// vector-extension type, one AVX-512 register or four SSE2 registers;
+// elsewhere (or with SONIVEX_PORTABLE_LANES) a plain array with the same
 // operators. Every lane is rounded exactly as the scalar operation would be:
 // the build forbids fused multiply-adds, so vectors change speed, not digits.
 #ifndef SONIVEX_MLD_PEAQ_LANES_H_
@@ -13,18 +13,27 @@
 #include "mld/peaq_stages.h"
 
 // The helpers below pass eight-double vectors by value and are always
-// inlined; GCC notes that such a call would have another ABI with AVX-512,
-// which no call here ever crosses.
-#if defined(__GNUC__) && !defined(__clang__)
+// inlined; GCC and Clang note that such a call would have another ABI with
+// AVX-512, which no call here ever crosses.
+#if defined(__GNUC__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wpsabi"
+#endif
+
+#if defined(__GNUC__) && !defined(SONIVEX_PORTABLE_LANES)
+#define SONIVEX_VECTOR_LANES 1
+#if defined(__has_builtin)
+#if __has_builtin(__builtin_shufflevector)
+#define SONIVEX_VECTOR_SHUFFLES 1
+#endif
+#endif
 #endif
 
 namespace mld {
 
 inline constexpr int kLanes = 8;
 
-#if defined(__GNUC__)
+#ifdef SONIVEX_VECTOR_LANES
 
 typedef double Lanes __attribute__((vector_size(kLanes * sizeof(double))));
 typedef float FloatLanes __attribute__((vector_size(kLanes * sizeof(float))));
@@ -92,7 +101,7 @@ SONIVEX_ALWAYS_INLINE Lanes broadcast(double x) {
   return v;
 }
 
-#if defined(__GNUC__)
+#ifdef SONIVEX_VECTOR_SHUFFLES
 
 typedef double Pair __attribute__((vector_size(2 * sizeof(double))));
 
@@ -138,7 +147,7 @@ SONIVEX_ALWAYS_INLINE void transpose_by_pairs(const Lanes (&r)[kLanes], Lanes (&
 /// with the shuffles that suit the registers of `isa`.
 template <Isa isa>
 SONIVEX_ALWAYS_INLINE void transpose(const Lanes (&r)[kLanes], Lanes (&c)[kLanes]) {
-#if defined(__GNUC__)
+#ifdef SONIVEX_VECTOR_SHUFFLES
   if constexpr (isa == Isa::kAvx512) {
     transpose_by_octets(r, c);
   } else {
@@ -168,7 +177,7 @@ SONIVEX_ALWAYS_INLINE void transpose_matrix(const double* src, int rows, int col
 
 }  // namespace mld
 
-#if defined(__GNUC__) && !defined(__clang__)
+#if defined(__GNUC__)
 #pragma GCC diagnostic pop
 #endif
 
@@ -176,9 +185,9 @@ SONIVEX_ALWAYS_INLINE void transpose_matrix(const double* src, int rows, int col
 // always-inlined template stage_lanes<isa> compiled for the instruction set
 // stage_instruction_set() names. Where the compiler or platform cannot select
 // by CPU, the baseline version alone. (An AVX2 version of these eight-double
-// vectors, two registers each, came out slower than the baseline with GCC 12:
-// it moves them through memory.)
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(SONIVEX_NO_DISPATCH)
+// vectors, two registers each, came out slower than the baseline with GCC 12,
+// which moves them through memory.)
+#if defined(__x86_64__) && defined(SONIVEX_VECTOR_LANES) && !defined(SONIVEX_NO_DISPATCH)
 #define SONIVEX_HAS_DISPATCH 1
 #define SONIVEX_DISPATCH(stage)                                                                 \
   [[gnu::target("avx512f")]] static void stage##_avx512(PeaqState& state) {                   \
