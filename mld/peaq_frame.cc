@@ -198,17 +198,11 @@ SONIVEX_ALWAYS_INLINE void compute_spread_factors_lanes(PeaqState& state) {
       const Lanes i = load_lanes(&state.im[k][m]);
       store_lanes(&level[m], r * r + i * i);
     }
-    // One call after another with no result waiting for the previous one,
-    // so that the processor overlaps them; the smoothing chain comes after.
     const double offset = state.slope_offset[k];
-    alignas(64) double factor[kSubSteps];
-    for (int m = 0; m < kSubSteps; ++m) {
-      factor[m] = at_least(offset - 0.2 * (10.0 * std::log10(level[m])), 4.0);  // slope
-    }
-    for (int m = 0; m < kSubSteps; ++m) factor[m] = std::pow(kSpreadBase, factor[m]);
     double smoothed = state.spread_state[k];
     for (int m = 0; m < kSubSteps; ++m) {
-      smoothed = kSpreadKeep * smoothed + kSpreadNew * factor[m];
+      const double slope = at_least(offset - 0.2 * (10.0 * std::log10(level[m])), 4.0);
+      smoothed = kSpreadKeep * smoothed + kSpreadNew * std::pow(kSpreadBase, slope);
       state.spread[k][m] = smoothed;
     }
     state.spread_state[k] = smoothed;
