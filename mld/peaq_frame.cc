@@ -160,7 +160,6 @@ SONIVEX_ALWAYS_INLINE void read_out(const FilterBlock& f, const double* ear_weig
   store_lanes(out_im, im * w);
 }
 
-
 template <Isa isa>
 SONIVEX_ALWAYS_INLINE void run_filter_bank_lanes(PeaqState& state) {
   SubStepInput in;
@@ -172,6 +171,8 @@ SONIVEX_ALWAYS_INLINE void run_filter_bank_lanes(PeaqState& state) {
                &state.out_im[m][lane0]);
     }
     gather_inputs<isa>(state, m * kSubStep, in);
+    // Three blocks' 18 states fit in the 32 AVX-512 registers beside the
+    // inputs and temporaries; then the other two.
     static_assert(kBandBlocks == 5);
     advance_three_blocks(state.filters, in, 0);
     advance_two_blocks(state.filters, in, 3);
