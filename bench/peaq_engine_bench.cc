@@ -1,9 +1,10 @@
 // Throughput of the loudness model engine over 10 s of 48 kHz audio, driven
-// the way the adapter drives it (one feed of the whole channel). The
-// audio_seconds counter is a rate: seconds of audio analysed per second of
-// run time.
+// the way the adapter drives it (one feed of the whole channel), beside the
+// straightforward engine that the tests hold it to. The audio_seconds counter
+// is a rate: seconds of audio analysed per second of CPU time.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <fstream>
 #include <iterator>
@@ -12,11 +13,14 @@
 #include <vector>
 
 #include "mld/peaq_engine.h"
+#include "mld/peaq_stages.h"
+#include "mld/reference/peaq_engine.h"
 
 namespace {
 
 constexpr int32_t kSampleRate = 48000;
 constexpr int32_t kSeconds = 10;
+constexpr int32_t kFrameSize = 1920;  // samples per frame of the engine
 
 std::vector<float> noise() {
   std::mt19937 rng(1);
@@ -42,26 +46,94 @@ std::vector<float> speech() {
   return out;
 }
 
+template <typename State, State* (*create)(double), double* (*reserve)(State*, int32_t),
+          void (*feed)(State*, const float*, int32_t), void (*flush)(State*),
+          mld::PeaqResult (*result)(const State*), void (*destroy)(State*)>
 void analyse(benchmark::State& state, const std::vector<float>& samples) {
   const auto n = static_cast<int32_t>(samples.size());
   for (auto _ : state) {
-    mld::PeaqState* engine = mld::peaq_create(92.0);
-    mld::peaq_reserve(engine, n);
-    mld::peaq_feed(engine, samples.data(), n);
-    mld::peaq_flush(engine);
-    benchmark::DoNotOptimize(mld::peaq_result(engine).data);
-    mld::peaq_destroy(engine);
+    State* engine = create(92.0);
+    reserve(engine, n);
+    feed(engine, samples.data(), n);
+    flush(engine);
+    benchmark::DoNotOptimize(result(engine).data);
+    destroy(engine);
   }
   state.counters["audio_seconds"] =
       benchmark::Counter(static_cast<double>(state.iterations()) * samples.size() / kSampleRate,
                          benchmark::Counter::kIsRate);
 }
 
-void BM_PeaqEngineNoise(benchmark::State& state) { analyse(state, noise()); }
-void BM_PeaqEngineSpeech(benchmark::State& state) { analyse(state, speech()); }
+void fast(benchmark::State& state, const std::vector<float>& samples) {
+  analyse<mld::PeaqState, mld::peaq_create, mld::peaq_reserve, mld::peaq_feed, mld::peaq_flush,
+          mld::peaq_result, mld::peaq_destroy>(state, samples);
+}
 
-BENCHMARK(BM_PeaqEngineNoise)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PeaqEngineSpeech)->Unit(benchmark::kMillisecond);
+void straightforward(benchmark::State& state, const std::vector<float>& samples) {
+  namespace ref = mld::reference;
+  analyse<ref::PeaqState, ref::peaq_create, ref::peaq_reserve, ref::peaq_feed, ref::peaq_flush,
+          ref::peaq_result, ref::peaq_destroy>(state, samples);
+}
+
+void BM_PeaqEngineNoise(benchmark::State& state) { fast(state, noise()); }
+void BM_PeaqEngineSpeech(benchmark::State& state) { fast(state, speech()); }
+
+// The engine with its stages limited to an older instruction set, as on a
+// CPU without the newer ones.
+void BM_PeaqEngineSpeechLimited(benchmark::State& state) {
+  const mld::Isa used = mld::limit_instruction_set(static_cast<mld::Isa>(state.range(0)));
+  if (used != static_cast<mld::Isa>(state.range(0))) {
+    state.SkipWithError("this CPU lacks the instruction set");
+  } else {
+    fast(state, speech());
+  }
+  mld::limit_instruction_set(mld::Isa::kAvx512);
+}
+void BM_PeaqReferenceSpeech(benchmark::State& state) { straightforward(state, speech()); }
+
+// One stage of the fast engine on a state that has seen a second of speech,
+// run over and over; audio_seconds counts one frame (40 ms) per run.
+template <void (*stage)(mld::PeaqState&)>
+void BM_PeaqStage(benchmark::State& state) {
+  const std::vector<float> samples = speech();
+  mld::PeaqState* engine = mld::peaq_create(92.0);
+  mld::peaq_reserve(engine, kSampleRate);
+  mld::peaq_feed(engine, samples.data(), kSampleRate);
+  for (auto _ : state) {
+    stage(*engine);
+    benchmark::ClobberMemory();
+  }
+  mld::peaq_destroy(engine);
+  state.counters["audio_seconds"] =
+      benchmark::Counter(static_cast<double>(state.iterations()) * kFrameSize / kSampleRate,
+                         benchmark::Counter::kIsRate);
+}
+
+// The machine is shared: with --benchmark_repetitions, the best run is the one
+// least disturbed by others. Its time is the "min" row, its rate (the
+// audio_seconds counter) the "max" row.
+double smallest(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
+double largest(const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); }
+
+BENCHMARK(BM_PeaqEngineNoise)->Unit(benchmark::kMillisecond)
+    ->ComputeStatistics("min", smallest)->ComputeStatistics("max", largest);
+BENCHMARK(BM_PeaqEngineSpeech)->Unit(benchmark::kMillisecond)
+    ->ComputeStatistics("min", smallest)->ComputeStatistics("max", largest);
+BENCHMARK(BM_PeaqEngineSpeechLimited)->Unit(benchmark::kMillisecond)
+    ->ArgName("isa")->Arg(static_cast<int>(mld::Isa::kBaseline))
+    ->ComputeStatistics("min", smallest)->ComputeStatistics("max", largest);
+BENCHMARK(BM_PeaqReferenceSpeech)->Unit(benchmark::kMillisecond)
+    ->ComputeStatistics("min", smallest)->ComputeStatistics("max", largest);
+BENCHMARK(BM_PeaqStage<mld::run_filter_bank>)->Name("BM_PeaqStage/filter_bank")
+    ->ComputeStatistics("min", smallest)->ComputeStatistics("max", largest);
+BENCHMARK(BM_PeaqStage<mld::compute_spread_factors>)->Name("BM_PeaqStage/spread_factors")
+    ->ComputeStatistics("min", smallest)->ComputeStatistics("max", largest);
+BENCHMARK(BM_PeaqStage<mld::spread_bands>)->Name("BM_PeaqStage/spread_bands")
+    ->ComputeStatistics("min", smallest)->ComputeStatistics("max", largest);
+BENCHMARK(BM_PeaqStage<mld::smooth_bands>)->Name("BM_PeaqStage/smooth_bands")
+    ->ComputeStatistics("min", smallest)->ComputeStatistics("max", largest);
+BENCHMARK(BM_PeaqStage<mld::compute_specific_loudness>)->Name("BM_PeaqStage/specific_loudness")
+    ->ComputeStatistics("min", smallest)->ComputeStatistics("max", largest);
 
 }  // namespace
 

@@ -13,32 +13,37 @@ namespace {
 constexpr double kPi = std::numbers::pi;
 constexpr double kSampleRate = 48000.0;
 
-void set_resonator(Resonator& r, double theta, double n, double weight, double phi) {
-  r.rotation_re = std::cos(theta);
-  r.rotation_im = std::sin(theta);
-  r.comb_re = -std::cos(n * theta);
-  r.comb_im = -std::sin(n * theta);
-  r.weight_re = weight * std::cos(phi);
-  r.weight_im = weight * std::sin(phi);
+void set_resonator(ResonatorLanes& r, int lane, double theta, double n, double weight,
+                   double phi) {
+  r.rotation_re[lane] = std::cos(theta);
+  r.rotation_im[lane] = std::sin(theta);
+  r.comb_re[lane] = -std::cos(n * theta);
+  r.comb_im[lane] = -std::sin(n * theta);
+  r.weight_re[lane] = weight * std::cos(phi);
+  r.weight_im[lane] = weight * std::sin(phi);
 }
 
 // The Hann window (4/N)·sin²(πm/N) is (2/N) − (1/N)·(e^{j2πm/N} + e^{−j2πm/N}),
 // so the windowed complex exponential at θ_M splits into three plain sliding
 // sums at θ_M and θ_M ∓ 2π/N; e^{jφ} moves the window's centre to m = N/2.
-void set_band_filter(BandFilter& filter, const BandSpec& band) {
+void set_band_filter(PeaqState& state, int k) {
+  const BandSpec& band = kBandTable[k];
+  FilterBlock& block = state.filters[k / kLanes];
+  const int lane = k % kLanes;
   const double fc = band.fc;
   const double n = band.length;
   const double w = (fc * kPi) / kSampleRate;
   const double phi = -w * n;
-  set_resonator(filter.lower, 2.0 * (w - kPi / n), n, -1.0 / n, phi);
-  set_resonator(filter.middle, 2.0 * w, n, 2.0 / n, phi);
-  set_resonator(filter.upper, 2.0 * (w + kPi / n), n, -1.0 / n, phi);
-  filter.length = band.length;
-  filter.delay = band.delay;
+  set_resonator(block.lower, lane, 2.0 * (w - kPi / n), n, -1.0 / n, phi);
+  set_resonator(block.middle, lane, 2.0 * w, n, 2.0 / n, phi);
+  set_resonator(block.upper, lane, 2.0 * (w + kPi / n), n, -1.0 / n, phi);
+  state.new_start[k] = kHistory - band.delay;
+  state.old_start[k] = kHistory - band.delay - band.length;
 }
 
 // Squares are written as products. Where a formula leaves the grouping open,
-// it is read from left to right: 0.042 × 100/fc is (0.042 × 100)/fc.
+// it is read from left to right: 0.042 × 100/fc is (0.042 × 100)/fc. Constants
+// that a stage uses in single precision are rounded here, once.
 void set_band_constants(PeaqState& state, int k) {
   const double fc = kBandTable[k].fc;
   const double f = fc / 1000.0;  // kHz
@@ -46,20 +51,32 @@ void set_band_constants(PeaqState& state, int k) {
   const double ear_db =
       -2.184 * std::pow(f, -0.8) + 6.5 * std::exp(-0.6 * (d * d)) - 0.001 * std::pow(f, 3.6);
   state.ear_weight[k] = std::pow(10.0, ear_db / 20.0);
-  state.internal_noise[k] = std::pow(10.0, 0.1456 * std::pow(f, -0.8));
-  state.smooth_coef[k] = std::exp(-96.0 / (kSampleRate * (0.008 + 0.042 * 100.0 / fc)));
-  state.threshold[k] = std::pow(10.0, 0.364 * std::pow(f, -0.8));
+  state.slope_offset[k] = 230.0 / fc + 24.0;
+
+  const double internal_noise = std::pow(10.0, 0.1456 * std::pow(f, -0.8));
+  state.internal_noise[k] = static_cast<float>(internal_noise);
+
+  const double smooth_coef = std::exp(-96.0 / (kSampleRate * (0.008 + 0.042 * 100.0 / fc)));
+  const float a = static_cast<float>(smooth_coef);
+  state.smooth_a[k] = a;
+  state.smooth_b[k] = 1.0f - a;
+
+  const double threshold = std::pow(10.0, 0.364 * std::pow(f, -0.8));
   const double q = fc / 1600.0;
-  state.threshold_index[k] =
+  const double threshold_index =
       std::pow(10.0, 0.1 * (-2.0 - 2.05 * std::atan(fc / 4000.0) - 0.75 * std::atan(q * q)));
+  const double e_t = static_cast<float>(threshold);
+  const double s = static_cast<float>(threshold_index);
+  state.threshold[k] = e_t;
+  state.threshold_index[k] = s;
+  state.loudness_scale[k] = static_cast<float>(std::pow((e_t / 10000.0) / s, 0.23) * 0.759234);
 }
 
 // cos²((i − 11)·π/24): peaks at i = 11, and the 24 taps sum to 12.
-void set_window(SmoothingWindow& window) {
-  window.length = kWindowTaps;
+void set_window(PeaqState& state) {
   for (int i = 0; i < kWindowTaps; ++i) {
     const double c = std::cos((i - 11) * kPi / 24.0);
-    window.coefficients[i] = c * c;
+    state.window[i] = c * c;
   }
 }
 
@@ -70,10 +87,10 @@ PeaqState* peaq_create(double level) {
   if (state == nullptr) return nullptr;
   state->gain = std::pow(10.0, level / 20.0);
   for (int k = 0; k < kBands; ++k) {
-    set_band_filter(state->filters[k], kBandTable[k]);
+    set_band_filter(*state, k);
     set_band_constants(*state, k);
-    set_window(state->window[k]);
   }
+  set_window(*state);
   return state;
 }
 

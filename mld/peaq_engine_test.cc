@@ -2,32 +2,30 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
-#include <complex>
+#include <cstdint>
 #include <cstdio>
-#include <iterator>
+#include <limits>
 #include <memory>
 #include <numbers>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "mld/peaq_band_table.h"
+#include "mld/peaq_stages.h"
 #include "mld/peaq_state.h"
+#include "mld/reference/peaq_engine.h"
+#include "mld/reference/peaq_state.h"
+#include "src/wav.h"
 #include "support/raw_audio.h"
 
 namespace mld {
 namespace {
 
-struct StateDeleter {
-  void operator()(PeaqState* state) const { peaq_destroy(state); }
-};
-using State = std::unique_ptr<PeaqState, StateDeleter>;
-
-State create(double level) {
-  State state(peaq_create(level));
-  EXPECT_NE(state, nullptr);
-  return state;
-}
+constexpr int32_t kFrame = 1920;
 
 struct Rows {
   std::vector<double> values;
@@ -35,9 +33,14 @@ struct Rows {
   bool operator==(const Rows&) const = default;
 };
 
-// Runs the whole stream, fed in chunks of the given sizes (cycled).
+// The fast engine over the whole stream, fed in chunks of the given sizes
+// (cycled).
 Rows run(const std::vector<float>& samples, double level, const std::vector<int32_t>& chunks) {
-  State state = create(level);
+  struct Deleter {
+    void operator()(PeaqState* state) const { peaq_destroy(state); }
+  };
+  std::unique_ptr<PeaqState, Deleter> state(peaq_create(level));
+  EXPECT_NE(state, nullptr);
   peaq_reserve(state.get(), static_cast<int32_t>(samples.size()));
   size_t pos = 0;
   for (size_t c = 0; pos < samples.size(); ++c) {
@@ -55,9 +58,40 @@ Rows run(const std::vector<float>& samples, double level) {
   return run(samples, level, {static_cast<int32_t>(samples.size())});
 }
 
-std::vector<float> noise(size_t n, uint32_t seed) {
+// The straightforward engine, fed in one call.
+Rows run_reference(const std::vector<float>& samples, double level) {
+  reference::PeaqState* state = reference::peaq_create(level);
+  EXPECT_NE(state, nullptr);
+  reference::peaq_reserve(state, static_cast<int32_t>(samples.size()));
+  reference::peaq_feed(state, samples.data(), static_cast<int32_t>(samples.size()));
+  reference::peaq_flush(state);
+  const PeaqResult result = reference::peaq_result(state);
+  Rows rows{std::vector<double>(result.data, result.data + result.rows * result.bands),
+            result.rows};
+  reference::peaq_destroy(state);
+  return rows;
+}
+
+// Bit patterns, so that the comparison also tells +0 from −0 and sees NaNs.
+testing::AssertionResult same_bits(const Rows& fast, const Rows& oracle) {
+  if (fast.rows != oracle.rows || fast.values.size() != oracle.values.size()) {
+    return testing::AssertionFailure()
+           << "rows: fast " << fast.rows << ", reference " << oracle.rows;
+  }
+  for (size_t i = 0; i < fast.values.size(); ++i) {
+    if (std::bit_cast<uint64_t>(fast.values[i]) != std::bit_cast<uint64_t>(oracle.values[i])) {
+      char text[160];
+      std::snprintf(text, sizeof text, "row %zu band %zu: fast %a, reference %a", i / kBands,
+                    i % kBands, fast.values[i], oracle.values[i]);
+      return testing::AssertionFailure() << text;
+    }
+  }
+  return testing::AssertionSuccess();
+}
+
+std::vector<float> noise(size_t n, uint32_t seed, float amplitude = 1.0f) {
   std::mt19937 rng(seed);
-  std::uniform_real_distribution<float> dist(-1.0f, 1.0f);
+  std::uniform_real_distribution<float> dist(-amplitude, amplitude);
   std::vector<float> out(n);
   for (float& x : out) x = dist(rng);
   return out;
@@ -71,15 +105,22 @@ std::vector<float> sine(size_t n, double hz, double amplitude) {
   return out;
 }
 
+// A sweep from 20 Hz to 20 kHz: every band in turn.
+std::vector<float> chirp(size_t n, double amplitude) {
+  std::vector<float> out(n);
+  const double seconds = n / 48000.0;
+  const double rate = std::log(1000.0) / seconds;
+  for (size_t i = 0; i < n; ++i) {
+    const double t = i / 48000.0;
+    const double phase = 2.0 * std::numbers::pi * 20.0 * (std::exp(rate * t) - 1.0) / rate;
+    out[i] = static_cast<float>(amplitude * std::sin(phase));
+  }
+  return out;
+}
+
 // The committed speech clip (tests/fixtures/loudness/make_speech.sh).
 std::vector<float> speech() {
   return sonivex::testing::read_raw_s16(std::string(SONIVEX_FIXTURES_DIR) + "/loudness/speech.s16");
-}
-
-std::string six_digits(double v) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.6g", v);
-  return text;
 }
 
 TEST(PeaqBandTableTest, AllBandsShareTheGroupDelay) {
@@ -88,119 +129,12 @@ TEST(PeaqBandTableTest, AllBandsShareTheGroupDelay) {
   EXPECT_EQ(kBandTable[39].fc, 18000.02f);
 }
 
-TEST(PeaqCreateTest, PerBandConstantsMatchTheirTellingRows) {
-  State state = create(92);
-  struct Row {
-    int band;
-    const char* ear_weight;
-    const char* internal_noise;
-    const char* smooth_coef;
-    const char* threshold;
-    const char* threshold_index;
-  };
-  const Row rows[] = {
-      {0, "0.0632334", "39.7653", "0.978495", "9971.5", "0.62714"},
-      {10, "0.767358", "1.46301", "0.856588", "2.58894", "0.544626"},
-      {20, "1.55128", "1.16871", "0.812163", "1.47663", "0.389907"},
-      {39, "0.0217472", "1.03376", "0.784338", "1.08655", "0.254447"},
-  };
-  for (const Row& row : rows) {
-    const int k = row.band;
-    EXPECT_EQ(six_digits(state->ear_weight[k]), row.ear_weight) << k;
-    EXPECT_EQ(six_digits(state->internal_noise[k]), row.internal_noise) << k;
-    EXPECT_EQ(six_digits(state->smooth_coef[k]), row.smooth_coef) << k;
-    EXPECT_EQ(six_digits(state->threshold[k]), row.threshold) << k;
-    EXPECT_EQ(six_digits(state->threshold_index[k]), row.threshold_index) << k;
-  }
-}
-
-TEST(PeaqCreateTest, GainAndWindow) {
-  EXPECT_EQ(create(0)->gain, 1.0);
-  EXPECT_NEAR(create(92)->gain, 39810.717, 0.001);
-  State state = create(0);
-  for (const SmoothingWindow& window : state->window) {
-    EXPECT_EQ(window.length, 24);
-    double sum = 0;
-    for (double c : window.coefficients) sum += c;
-    EXPECT_NEAR(sum, 12.0, 1e-14);
-    EXPECT_EQ(window.coefficients[11], 1.0);
-    // cos²(π/2) in doubles: tiny, not zero, and part of the sum.
-    EXPECT_GT(window.coefficients[23], 3.6e-33);
-    EXPECT_LT(window.coefficients[23], 3.8e-33);
-  }
-}
-
-// The recursive resonators against the filter they stand for: the sum over
-// m = 1..N of (4/N)·sin²(πm/N)·e^{jθ_M(m − N/2)}·x(n − D − m). Three frames of
-// noise, so that the delay lines carry samples across frame boundaries.
-TEST(PeaqFilterBankTest, RecursionEqualsHannWindowedComplexExponential) {
-  State state = create(0);
-  const std::vector<float> x = noise(3 * kFrameSize, 7);
-  std::vector<double> re(3 * kBands * kSubSteps), im(re.size());
-  for (int frame = 0; frame < 3; ++frame) {
-    std::copy_n(x.data() + frame * kFrameSize, kFrameSize, state->input);
-    run_filter_bank(*state);
-    for (int k = 0; k < kBands; ++k) {
-      for (int m = 0; m < kSubSteps; ++m) {
-        re[(frame * kBands + k) * kSubSteps + m] = state->re[k][m];
-        im[(frame * kBands + k) * kSubSteps + m] = state->im[k][m];
-      }
-    }
-  }
-  double worst = 0;
-  for (int k = 0; k < kBands; ++k) {
-    const long double pi = std::numbers::pi_v<long double>;
-    const int n_len = kBandTable[k].length;
-    const int delay = kBandTable[k].delay;
-    const long double theta = 2.0L * kBandTable[k].fc * pi / 48000.0L;
-    std::vector<std::complex<long double>> taps(n_len + 1);
-    for (int j = 1; j <= n_len; ++j) {
-      const long double s = std::sin(pi * j / n_len);
-      taps[j] = (4.0L / n_len * s * s) * std::polar(1.0L, theta * (j - n_len / 2.0L));
-    }
-    for (int frame = 0; frame < 3; ++frame) {
-      for (int m = 0; m < kSubSteps; ++m) {
-        const long n = frame * kFrameSize + m * kSubStep;
-        std::complex<long double> direct = 0;
-        long double magnitude = 0;
-        for (int j = 1; j <= n_len && n - delay - j >= 0; ++j) {
-          const long double sample = x[n - delay - j];
-          direct += taps[j] * sample;
-          magnitude += std::abs(taps[j]) * std::fabs(sample);
-        }
-        const size_t at = (frame * kBands + k) * kSubSteps + m;
-        const double error = static_cast<double>(
-            std::abs(std::complex<long double>(re[at], im[at]) - direct) / (magnitude + 1e-30L));
-        worst = std::max(worst, error);
-        // The recursion's rounding errors add up over the stream: about 2e-12
-        // after three frames. A wrong delay or window is off by orders more.
-        ASSERT_LT(error, 1e-10) << "band " << k << " frame " << frame << " sub-step " << m;
-      }
-    }
-  }
-  char text[32];
-  std::snprintf(text, sizeof text, "%.3g", worst);
-  RecordProperty("worst_relative_error", text);
-}
-
-TEST(PeaqWindowTest, ConstantEnergyGivesItsScaledValueOnceTheHistoryIsFull) {
-  State state = create(0);
-  const double energy = 1234.5;
-  for (auto& band : state->re) std::fill(std::begin(band), std::end(band), energy);
-  smooth_and_decimate(*state);
-  for (int k = 0; k < kBands; ++k) {
-    EXPECT_LT(state->re[k][0], 0.9761 * energy * 0.9) << "history starts from rest";
-    for (int t = 3; t < kSteps; ++t)
-      EXPECT_NEAR(state->re[k][t], 0.9761 * energy, 0.9761 * energy * 1e-6);
-  }
-}
-
 TEST(PeaqEngineTest, SilenceGivesZeroLoudnessAtAnyLevel) {
-  const std::vector<float> silence(3 * kFrameSize + 500, 0.0f);
+  const std::vector<float> silence(3 * kFrame + 500, 0.0f);
   for (double level : {0.0, 92.0, 140.0}) {
     const Rows rows = run(silence, level);
     EXPECT_EQ(rows.rows, 3 * 20 + 6 - 1);
-    for (double v : rows.values) ASSERT_EQ(v, 0.0) << "level " << level;
+    for (double v : rows.values) ASSERT_EQ(std::bit_cast<uint64_t>(v), 0u) << "level " << level;
   }
 }
 
@@ -217,42 +151,29 @@ TEST(PeaqEngineTest, RowCountFollowsFedSamplesOnly) {
 }
 
 TEST(PeaqEngineTest, FlushWithNothingFedLeavesNoRows) {
-  State state = create(92);
-  peaq_reserve(state.get(), 0);
-  peaq_flush(state.get());
-  EXPECT_EQ(peaq_result(state.get()).rows, 0);
+  PeaqState* state = peaq_create(92);
+  peaq_reserve(state, 0);
+  peaq_flush(state);
+  EXPECT_EQ(peaq_result(state).rows, 0);
+  peaq_destroy(state);
+  peaq_destroy(nullptr);
 }
 
 TEST(PeaqEngineTest, FeedingMoreThanReservedGrowsTheOutput) {
-  const std::vector<float> x = noise(10 * kFrameSize + 17, 3);
-  State state = create(92);
-  peaq_reserve(state.get(), 100);
-  peaq_feed(state.get(), x.data(), static_cast<int32_t>(x.size()));
-  peaq_flush(state.get());
-  const PeaqResult result = peaq_result(state.get());
+  const std::vector<float> x = noise(10 * kFrame + 17, 3);
+  PeaqState* state = peaq_create(92);
+  peaq_reserve(state, 100);
+  peaq_feed(state, x.data(), static_cast<int32_t>(x.size()));
+  peaq_flush(state);
+  const PeaqResult result = peaq_result(state);
   ASSERT_EQ(result.rows, 200);
   EXPECT_EQ(std::vector<double>(result.data, result.data + 200 * kBands), run(x, 92).values);
-}
-
-TEST(PeaqEngineTest, ChunkingDoesNotChangeTheRows) {
-  const std::vector<float> x = speech();
-  ASSERT_EQ(x.size(), 96000u);
-  const std::vector<float> clip(x.begin() + 20000, x.begin() + 20000 + 4 * kFrameSize + 333);
-  const Rows whole = run(clip, 92);
-  EXPECT_EQ(run(clip, 92, {1}), whole);
-  EXPECT_EQ(run(clip, 92, {1919}), whole);
-  EXPECT_EQ(run(clip, 92, {kFrameSize}), whole);
-  std::mt19937 rng(11);
-  std::uniform_int_distribution<int32_t> size(0, 3000);
-  std::vector<int32_t> random_chunks(64);
-  for (int32_t& c : random_chunks) c = size(rng);
-  random_chunks[0] = std::max(random_chunks[0], 1);
-  EXPECT_EQ(run(clip, 92, random_chunks), whole);
+  peaq_destroy(state);
 }
 
 // Level L on x is level 0 on x scaled by 10^(L/20) and rounded to float.
 TEST(PeaqEngineTest, PlaybackLevelOnlyScalesTheInput) {
-  const std::vector<float> x = noise(2 * kFrameSize + 700, 5);
+  const std::vector<float> x = noise(2 * kFrame + 700, 5);
   for (double level : {92.0, -20.0}) {
     const double gain = std::pow(10.0, level / 20.0);
     std::vector<float> scaled(x.size());
@@ -270,11 +191,199 @@ TEST(PeaqEngineTest, ToneIsLoudestInItsBand) {
     int band;
   };
   for (const Case c : {Case{1000, 11}, Case{250, 3}, Case{6544, 29}}) {
-    const Rows rows = run(sine(4 * kFrameSize, c.hz, 0.1), 92);
+    const Rows rows = run(sine(4 * kFrame, c.hz, 0.1), 92);
     const double* row = &rows.values[60 * kBands];
     EXPECT_EQ(std::max_element(row, row + kBands) - row, c.band) << c.hz;
-    const Rows louder = run(sine(4 * kFrameSize, c.hz, 0.2), 92);
+    const Rows louder = run(sine(4 * kFrame, c.hz, 0.2), 92);
     EXPECT_GT(louder.values[60 * kBands + c.band], row[c.band]) << c.hz;
+  }
+}
+
+// The fast engine against the straightforward one, bit for bit, on signals
+// that reach every path: real speech, noise, tones in the lowest and highest
+// bands, a sweep, silence, full scale, levels from far below to far above the
+// default, and samples that are not numbers or infinite.
+struct OracleCase {
+  const char* name;
+  std::vector<float> samples;
+  double level;
+};
+
+std::vector<OracleCase> oracle_cases() {
+  std::vector<OracleCase> cases;
+  const std::vector<float> talk = speech();
+  for (double level : {92.0, 0.0, -40.0, 130.0, 250.0}) {
+    cases.push_back({"speech", talk, level});
+  }
+  cases.push_back({"quiet speech", [&] {
+                     std::vector<float> x = talk;
+                     for (float& v : x) v *= 1e-4f;
+                     return x;
+                   }(),
+                   92});
+  for (double level : {92.0, 0.0, 180.0}) {
+    cases.push_back({"white noise", noise(48000, 21), level});
+  }
+  cases.push_back({"faint noise", noise(30000, 22, 1e-6f), 92});
+  cases.push_back({"subnormal noise", noise(12000, 23, 1e-40f), 0});
+  cases.push_back({"tone 50 Hz", sine(20000, 50, 0.5), 92});
+  cases.push_back({"tone 1 kHz", sine(20000, 1000, 0.3), 92});
+  cases.push_back({"tone 18 kHz", sine(20000, 18000, 0.3), 92});
+  cases.push_back({"sweep", chirp(48000, 0.7), 92});
+  cases.push_back({"silence", std::vector<float>(9000, 0.0f), 92});
+  cases.push_back({"negative zeros", std::vector<float>(9000, -0.0f), 92});
+  cases.push_back({"full scale square", [] {
+                     std::vector<float> x(20000);
+                     for (size_t i = 0; i < x.size(); ++i) x[i] = (i / 24) % 2 ? 1.0f : -1.0f;
+                     return x;
+                   }(),
+                   92});
+  cases.push_back({"full scale constant", std::vector<float>(20000, 1.0f), 92});
+  cases.push_back({"largest float", std::vector<float>(5000, 3.4028235e38f), 0});
+  cases.push_back({"overflow through the gain", noise(8000, 24, 3e38f), 92});
+  for (const float special : {std::numeric_limits<float>::quiet_NaN(),
+                              std::numeric_limits<float>::infinity(),
+                              -std::numeric_limits<float>::infinity()}) {
+    std::vector<float> x = noise(15000, 25, 0.5f);
+    x[7000] = special;
+    cases.push_back({"noise with a NaN or an infinity", x, 92});
+  }
+  {
+    // The special sample only late in the stream: every band's filter runs
+    // into it after the frames before it are done.
+    std::vector<float> x = talk;
+    x[90000] = std::numeric_limits<float>::infinity();
+    cases.push_back({"speech with a late infinity", x, 92});
+  }
+  return cases;
+}
+
+TEST(PeaqEngineOracleTest, SameBitsAsTheStraightforwardEngine) {
+  for (const OracleCase& c : oracle_cases()) {
+    EXPECT_TRUE(same_bits(run(c.samples, c.level), run_reference(c.samples, c.level)))
+        << c.name << " at " << c.level << " dB";
+  }
+}
+
+// The speech and music-like WAV files of the examples and the end-to-end
+// tests (made by espeak-ng, sox and ffmpeg), every channel.
+TEST(PeaqEngineOracleTest, SameBitsOnTheWavFixtures) {
+  const std::string e2e = std::string(SONIVEX_FIXTURES_DIR) + "/e2e/";
+  const std::string examples = std::string(SONIVEX_EXAMPLES_DIR) + "/";
+  const std::vector<std::string> paths = {
+      examples + "ref.wav",        examples + "cut.wav",           e2e + "speech_ref.wav",
+      e2e + "speech_cut.wav",      e2e + "square_cut.wav",         e2e + "stereo_ref.wav",
+      e2e + "tone_clipped.wav",    e2e + "tone_longer.wav",        e2e + "zero_right_cut.wav",
+      e2e + "tone_44k.wav"};
+  for (const std::string& path : paths) {
+    const sonivex::WavData wav = sonivex::WavData::read(path);
+    for (uint16_t ch = 0; ch < wav.channels; ++ch) {
+      const std::vector<float> x = wav.channel(ch);
+      EXPECT_TRUE(same_bits(run(x, 92), run_reference(x, 92))) << path << " channel " << ch;
+    }
+  }
+}
+
+// Chunk sizes from 0 to several frames, drawn at random, against the oracle
+// fed in one call.
+TEST(PeaqEngineOracleTest, RandomChunkingGivesTheSameBits) {
+  const std::vector<float> talk = speech();
+  std::mt19937 rng(11);
+  std::uniform_int_distribution<int32_t> size(0, 3 * kFrame);
+  for (int round = 0; round < 4; ++round) {
+    std::vector<int32_t> chunks(50);
+    for (int32_t& c : chunks) c = size(rng);
+    chunks[0] = std::max(chunks[0], 1);
+    EXPECT_TRUE(same_bits(run(talk, 92, chunks), run_reference(talk, 92))) << "round " << round;
+  }
+  EXPECT_TRUE(same_bits(run(talk, 92, {1}), run_reference(talk, 92)));
+  EXPECT_TRUE(same_bits(run(talk, 92, {1919}), run_reference(talk, 92)));
+}
+
+// A stream of many frames, speech over changing noise, where rounding in the
+// recursive filters has long to accumulate.
+TEST(PeaqEngineOracleTest, LongStreamGivesTheSameBits) {
+  const std::vector<float> talk = speech();
+  std::vector<float> x = noise(20 * 48000, 31, 0.01f);
+  for (size_t i = 0; i < x.size(); ++i) {
+    const float fade = static_cast<float>((i / 48000) % 4) * 0.5f;
+    x[i] = x[i] * fade + talk[i % talk.size()];
+  }
+  EXPECT_TRUE(same_bits(run(x, 92), run_reference(x, 92)));
+}
+
+// The float accumulator of the smoothing window absorbs most errors in the
+// last bits of the stages before it, so the output alone would miss them:
+// frame by frame, the ear-weighted filter outputs, the spreading factors and
+// the band energies against the oracle's, bit for bit.
+TEST(PeaqEngineOracleTest, IntermediateStagesGiveTheSameBits) {
+  std::vector<float> x = speech();
+  x[30000] = std::numeric_limits<float>::quiet_NaN();  // band states stay NaN from here
+  reference::PeaqState* oracle = reference::peaq_create(92);
+  PeaqState* fast = peaq_create(92);
+  reference::peaq_reserve(oracle, static_cast<int32_t>(x.size()));
+  peaq_reserve(fast, static_cast<int32_t>(x.size()));
+  for (size_t start = 0; start + kFrame <= x.size(); start += kFrame) {
+    const int frame = static_cast<int>(start / kFrame);
+    std::copy_n(x.data() + start, kFrame, oracle->input);
+    std::copy_n(x.data() + start, kFrame, fast->input);
+    oracle->fill = fast->fill = kFrame;
+    reference::apply_gain(*oracle);
+    reference::run_filter_bank(*oracle);
+    reference::apply_ear_weighting(*oracle);
+    process_frame(*fast);
+    size_t differences = 0;
+    for (int k = 0; k < kBands; ++k) {
+      for (int m = 0; m < kSubSteps; ++m) {
+        differences += std::bit_cast<uint64_t>(oracle->re[k][m]) !=
+                       std::bit_cast<uint64_t>(fast->re[k][m]);
+        differences += std::bit_cast<uint64_t>(oracle->im[k][m]) !=
+                       std::bit_cast<uint64_t>(fast->im[k][m]);
+      }
+    }
+    EXPECT_EQ(differences, 0u) << "filter outputs, frame " << frame;
+    reference::spread_bands(*oracle);
+    reference::compute_energies(*oracle);
+    differences = 0;
+    for (int k = 0; k < kBands; ++k) {
+      differences += std::bit_cast<uint64_t>(oracle->spread_state[k]) !=
+                     std::bit_cast<uint64_t>(fast->spread_state[k]);
+      for (int m = 0; m < kSubSteps; ++m) {
+        differences += std::bit_cast<uint64_t>(oracle->re[k][m]) !=
+                       std::bit_cast<uint64_t>(fast->energy[kWindowCarry + m][k]);
+      }
+    }
+    EXPECT_EQ(differences, 0u) << "spreading and energies, frame " << frame;
+    reference::smooth_and_decimate(*oracle);
+    reference::add_internal_noise(*oracle);
+    reference::smooth_over_time(*oracle);
+    reference::compute_specific_loudness(*oracle);
+    reference::append_rows(*oracle);
+  }
+  reference::peaq_destroy(oracle);
+  peaq_destroy(fast);
+}
+
+// Every version of the stages that this CPU can run (the baseline one always)
+// against the oracle: the dispatch picks only one of them in the other tests.
+TEST(PeaqEngineOracleTest, EveryInstructionSetGivesTheSameBits) {
+  struct Restore {
+    ~Restore() { limit_instruction_set(Isa::kAvx512); }
+  } restore;
+  const std::vector<float> talk = speech();
+  std::vector<float> special = noise(15000, 26, 0.5f);
+  special[5000] = std::numeric_limits<float>::quiet_NaN();
+  special[11000] = std::numeric_limits<float>::infinity();
+  const std::vector<float> loud = noise(20000, 27);
+  for (const Isa isa : {Isa::kBaseline, Isa::kAvx512}) {
+    if (limit_instruction_set(isa) != isa) {
+      RecordProperty("skipped_instruction_set", static_cast<int>(isa));
+      continue;
+    }
+    const int id = static_cast<int>(isa);
+    EXPECT_TRUE(same_bits(run(talk, 92, {1000}), run_reference(talk, 92))) << "isa " << id;
+    EXPECT_TRUE(same_bits(run(special, 92), run_reference(special, 92))) << "isa " << id;
+    EXPECT_TRUE(same_bits(run(loud, 200), run_reference(loud, 200))) << "isa " << id;
   }
 }
 

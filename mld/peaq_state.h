@@ -1,7 +1,12 @@
-// The loudness model's state record and its frame processing, one function
-// per stage. Callers of the engine use mld/peaq_engine.h only; this header is
-// for the engine itself and for tests that look at single stages or check
-// another implementation against this one.
+// The loudness model's state record and its frame processing. Callers of the
+// engine use mld/peaq_engine.h only.
+//
+// The layout serves speed: the 120 resonators of the filter bank and the 40
+// bands of every later stage sit side by side in lanes of eight (band-minor
+// matrices, structure of arrays), so that each arithmetic step runs on many
+// bands at once. Every value is still computed with the same operations, in
+// the same order and with the same rounding points as the model defines them
+// one band at a time, so the digits are those of the plain computation.
 #ifndef SONIVEX_MLD_PEAQ_STATE_H_
 #define SONIVEX_MLD_PEAQ_STATE_H_
 
@@ -10,6 +15,7 @@
 
 #include "mld/peaq_band_table.h"
 #include "mld/peaq_engine.h"
+#include "mld/peaq_lanes.h"
 
 namespace mld {
 
@@ -20,75 +26,79 @@ inline constexpr int kStep = 96;                           // samples per output
 inline constexpr int kSubStepsPerStep = kStep / kSubStep;  // 6
 inline constexpr int kSteps = kFrameSize / kStep;          // 20 rows per frame
 inline constexpr int kWindowTaps = 24;
+inline constexpr int kBandBlocks = kBands / kLanes;  // 5
+static_assert(kBands % kLanes == 0);
 
-/// A complex resonator of the recursive filter bank: a sliding sum of the
-/// input over the last N samples, each weighted by e^{jθm}.
-struct Resonator {
-  double state_re, state_im;
-  double comb_re, comb_im;          // -e^{jNθ}: removes the sample leaving the window
-  double rotation_re, rotation_im;  // e^{jθ}
-  double weight_re, weight_im;      // share of this resonator in the band's read-out
+// Past input samples kept for the filter bank: a band reads the stream D
+// samples back (x_new) and D + N samples back (x_old); band 0 reaches furthest,
+// 1 + 1456 = 1457. Rounded up to whole lanes.
+inline constexpr int kHistory = 1464;
+// Energies of earlier sub-steps still inside the smoothing window when a
+// frame's first group of six enters it.
+inline constexpr int kWindowCarry = kWindowTaps - kSubStepsPerStep;  // 18
+
+/// One kind of resonator (L, M or U) of eight bands: per lane a sliding sum
+/// of the input over the last N samples, each weighted by e^{jθm}.
+struct ResonatorLanes {
+  Lanes state_re, state_im;
+  Lanes comb_re, comb_im;          // -e^{jNθ}: removes the sample leaving the window
+  Lanes rotation_re, rotation_im;  // e^{jθ}
+  Lanes weight_re, weight_im;      // share of this resonator in the band's read-out
 };
 
-/// One band's Hann-windowed complex band-pass filter, computed as three
-/// resonators at the centre frequency and one window bin below and above.
-/// Each delay line holds the previous frame of the stream it delays, which is
-/// enough for delays up to a frame: the alignment line delays the input by D,
-/// the comb line delays the aligned input by a further N.
-struct BandFilter {
-  Resonator lower, middle, upper;  // L, M, U
-  float comb_line[kFrameSize];
-  int32_t length;  // N, samples
-  float alignment_line[kFrameSize];
-  int32_t delay;  // D, samples
-};
-
-/// The cos² window that smooths band energies before decimation to one value
-/// per 96 samples; history[0] is the newest energy.
-struct SmoothingWindow {
-  double coefficients[kWindowTaps];
-  double history[kWindowTaps];
-  int32_t length;
+/// The Hann-windowed complex band-pass filters of eight bands, each computed
+/// as three resonators at the centre frequency and one window bin below and
+/// above.
+struct FilterBlock {
+  ResonatorLanes lower, middle, upper;  // L, M, U
 };
 
 struct PeaqState {
   double gain = 0;               // linear playback gain
   float input[kFrameSize] = {};  // the frame being assembled
   int32_t fill = 0;              // fed samples in input, 0 to 1920
-  BandFilter filters[kBands] = {};
-  // Working matrices of one frame, band-major (band k, sub-step m). After the
-  // window stage the first 20 entries of each band row of re hold the band's
-  // values per 96-sample step.
-  double re[kBands][kSubSteps] = {};
-  double im[kBands][kSubSteps] = {};
-  double spread_state[kBands] = {};  // smoothed upward-spreading factor per band
-  SmoothingWindow window[kBands] = {};
-  double smooth_state[kBands] = {};  // last time-smoothed value per band
-  double ear_weight[kBands] = {};
-  double internal_noise[kBands] = {};
-  double smooth_coef[kBands] = {};
-  double threshold[kBands] = {};
-  double threshold_index[kBands] = {};
+  // The gained input as one stream, widened to double: kHistory samples of
+  // the past, then the current frame. It is both delay lines of every band.
+  alignas(64) double stream[kHistory + kFrameSize] = {};
+  int32_t new_start[kBands] = {};  // index in stream of band k's x_new for sample 0
+  int32_t old_start[kBands] = {};  // same for x_old
+  FilterBlock filters[kBandBlocks] = {};
+
+  // The filter bank's read-out of one frame, ear-weighted, sub-step-major
+  // (sub-step m, band k) as the bank produces it.
+  alignas(64) double out_re[kSubSteps][kBands] = {};
+  alignas(64) double out_im[kSubSteps][kBands] = {};
+  // The same band-major (band k, sub-step m) for the spreading, which runs
+  // eight sub-steps side by side; and the upward-spreading factor in force at
+  // each sub-step.
+  alignas(64) double re[kBands][kSubSteps] = {};
+  alignas(64) double im[kBands][kSubSteps] = {};
+  alignas(64) double spread[kBands][kSubSteps] = {};
+  double spread_state[kBands] = {};  // smoothed upward-spreading factor
+  // Band energies as a stream through the smoothing window: the last 18
+  // sub-steps of the previous frame, then the 120 of this one.
+  alignas(64) double energy[kWindowCarry + kSubSteps][kBands] = {};
+  double window[kWindowTaps] = {};              // cos² taps, [0] for the newest energy
+  alignas(64) double loudness[kSteps][kBands] = {};  // one row per 96-sample step
+  alignas(64) double smooth_state[kBands] = {};      // last time-smoothed value per band
+
+  // Per-band constants, each already in the precision its stage uses.
+  alignas(64) double ear_weight[kBands] = {};
+  alignas(64) double slope_offset[kBands] = {};    // 230/fc + 24
+  alignas(64) double internal_noise[kBands] = {};  // rounded to float
+  alignas(64) double smooth_a[kBands] = {};        // smoothing coefficient, rounded to float
+  alignas(64) double smooth_b[kBands] = {};        // 1 − a, in float
+  alignas(64) double threshold[kBands] = {};       // E_T, rounded to float
+  alignas(64) double threshold_index[kBands] = {}; // s, rounded to float
+  alignas(64) double loudness_scale[kBands] = {};  // c, rounded to float
+
   std::vector<double> output;  // row-major, kBands values per row
   int32_t write_row = 0;
   int32_t capacity_rows = 0;
   int32_t row_count = 0;
 };
 
-// Frame processing, in order. Each stage works on the state's input frame or
-// working matrices in place.
-void apply_gain(PeaqState& state);
-void run_filter_bank(PeaqState& state);
-void apply_ear_weighting(PeaqState& state);
-void spread_bands(PeaqState& state);
-void compute_energies(PeaqState& state);
-void smooth_and_decimate(PeaqState& state);
-void add_internal_noise(PeaqState& state);
-void smooth_over_time(PeaqState& state);
-void compute_specific_loudness(PeaqState& state);
-void append_rows(PeaqState& state);
-
-/// All of the above on the frame in state.input; fill returns to 0.
+/// Processes the frame in state.input; fill returns to 0.
 void process_frame(PeaqState& state);
 
 }  // namespace mld

@@ -20,7 +20,6 @@ constexpr int32_t kLeadingZeros = 6;
 constexpr int32_t kTrailingZeros = 858;
 constexpr int32_t kFinalZeros = 96;
 constexpr int32_t kPadding = kLeadingZeros + kTrailingZeros + kFinalZeros;  // 960
-constexpr size_t kSettlingRows = 9;
 // The engine counts samples in int32 and the padding is added to the channel.
 constexpr size_t kMaxChannelSamples = INT32_MAX - kPadding;
 
@@ -66,12 +65,6 @@ LoudnessMatrix LoudnessMatrix::compute(std::span<const float> samples, uint32_t 
   matrix.frames = rows - kSettlingRows;
   matrix.hop = kHop;
   return matrix;
-}
-
-float LoudnessMatrix::value(size_t frame, size_t band) const {
-  check(frame < frames, "assertion failed: frame < self.frames");
-  check(band < bands, "assertion failed: band < self.bands");
-  return data[(frame + kSettlingRows) * bands + band];
 }
 
 size_t LoudnessMatrix::rows() const {

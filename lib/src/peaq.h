@@ -8,11 +8,16 @@
 #include <span>
 #include <vector>
 
+#include "src/fatal.h"
+
 namespace sonivex {
 
 /// One channel's loudness. The first 9 rows of data are the model's settling
 /// rows: stored, never read. Frame f stands for samples [96·f, 96·f + 96).
 struct LoudnessMatrix {
+  /// Rows the model needs to settle, stored before frame 0.
+  static constexpr size_t kSettlingRows = 9;
+
   std::vector<float> data;  // (frames + 9) rows of `bands` values, row-major
   size_t bands = 0;
   size_t frames = 0;
@@ -23,8 +28,13 @@ struct LoudnessMatrix {
   static LoudnessMatrix compute(std::span<const float> samples, uint32_t sample_rate,
                                 double playback_level);
 
-  /// Loudness of one band in one frame; guarded by assertions.
-  float value(size_t frame, size_t band) const;
+  /// Loudness of one band in one frame; guarded by assertions. Inline: the
+  /// MLD evaluation reads every value of two matrices.
+  float value(size_t frame, size_t band) const {
+    check(frame < frames, "assertion failed: frame < self.frames");
+    check(band < bands, "assertion failed: band < self.bands");
+    return data[(frame + kSettlingRows) * bands + band];
+  }
 
   /// Number of rows from row 9 on.
   size_t rows() const;
