@@ -7,6 +7,7 @@
 
 #include "src/cli_arguments.h"
 #include "src/number_parse.h"
+#include "src/quote.h"
 #include "src/usage.h"
 
 namespace sonivex {
@@ -38,30 +39,6 @@ bool looks_like_negative_number(std::string_view arg) {
   return is_digit(arg[1]) || arg[1] == '.' || parse_f64(arg).ok();
 }
 
-// Values are quoted as a string literal, with quotes, backslashes and
-// control characters escaped, so that blanks and empty values are visible.
-std::string quoted(std::string_view value) {
-  std::string text = "\"";
-  for (char c : value) {
-    switch (c) {
-      case '"': text += "\\\""; break;
-      case '\\': text += "\\\\"; break;
-      case '\n': text += "\\n"; break;
-      case '\r': text += "\\r"; break;
-      case '\t': text += "\\t"; break;
-      case '\0': text += "\\0"; break;
-      default:
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) {
-          char escape[16];
-          std::snprintf(escape, sizeof escape, "\\u{%x}", static_cast<unsigned>(c));
-          text += escape;
-        } else {
-          text += c;
-        }
-    }
-  }
-  return text + "\"";
-}
 
 // Bytes of the UTF-8 character that starts with `lead`, so that an unknown
 // short option is named by a whole character.
@@ -94,7 +71,7 @@ UsageMessage value_unexpected(const ArgumentInfo& info, std::string_view value) 
 
 UsageMessage value_invalid(const ArgumentInfo& info, std::string_view value,
                            const std::string& reason) {
-  return {"Invalid value " + quoted(value) + " for '" + display_name(info) + "': " + reason};
+  return {"Invalid value " + quote(value) + " for '" + display_name(info) + "': " + reason};
 }
 
 // Reads the arguments left to right into `CliOptions`.

@@ -74,7 +74,14 @@ std::string quote(std::string_view text) {
       ++i;
       continue;
     }
-    out.append(text.substr(i, len));
+    if (len == 2 && byte == 0xC2 && static_cast<uint8_t>(text[i + 1]) <= 0x9F) {
+      // U+0080 to U+009F, the C1 control characters.
+      char buf[16];
+      std::snprintf(buf, sizeof buf, "\\u{%x}", static_cast<unsigned>(static_cast<uint8_t>(text[i + 1])));
+      out += buf;
+    } else {
+      out.append(text.substr(i, len));
+    }
     i += len;
   }
   out += '"';

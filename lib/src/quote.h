@@ -11,7 +11,8 @@ namespace sonivex {
 
 /// `text` in double quotes. Inside them `"`, `\`, tab, carriage return, line
 /// feed and NUL are written \" \\ \t \r \n \0; other ASCII control characters
-/// (and DEL) as \u{hex}, lowercase without leading zeros, e.g. \u{1b}.
+/// (and DEL) and the C1 controls U+0080 to U+009F as \u{hex}, lowercase
+/// without leading zeros, e.g. \u{1b}.
 /// Valid UTF-8 beyond ASCII passes through unchanged; a byte that is not part
 /// of valid UTF-8 is written \xHH (two uppercase hex digits).
 std::string quote(std::string_view text);

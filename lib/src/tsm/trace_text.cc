@@ -9,6 +9,8 @@
 #include <cstring>
 #include <system_error>
 
+#include "src/quote.h"
+
 namespace sonivex {
 namespace {
 
@@ -144,14 +146,6 @@ const char* cell_error_name(CellError error) {
   return "Invalid";
 }
 
-void append_unicode_escape(std::string& out, uint32_t code_point) {
-  char hex[16];
-  const auto result = std::to_chars(hex, hex + sizeof hex, code_point, 16);
-  out += "\\u{";
-  out.append(hex, result.ptr);
-  out += '}';
-}
-
 }  // namespace
 
 std::string read_trace_file(const std::string& path, std::string_view file_kind) {
@@ -247,34 +241,7 @@ std::variant<double, CellError> parse_float_cell(std::string_view cell) {
   return value;
 }
 
-std::string quote_cell(std::string_view cell) {
-  std::string out = "\"";
-  for (size_t i = 0; i < cell.size(); ++i) {
-    const unsigned char c = static_cast<unsigned char>(cell[i]);
-    switch (c) {
-      case '"': out += "\\\""; continue;
-      case '\\': out += "\\\\"; continue;
-      case '\t': out += "\\t"; continue;
-      case '\r': out += "\\r"; continue;
-      case '\n': out += "\\n"; continue;
-      case '\0': out += "\\0"; continue;
-      default: break;
-    }
-    if (c < 0x20 || c == 0x7F) {
-      append_unicode_escape(out, c);
-    } else if (c == 0xC2 && i + 1 < cell.size() &&
-               static_cast<unsigned char>(cell[i + 1]) >= 0x80 &&
-               static_cast<unsigned char>(cell[i + 1]) <= 0x9F) {
-      // U+0080 to U+009F, the C1 control characters, as UTF-8 C2 80 to C2 9F.
-      append_unicode_escape(out, static_cast<unsigned char>(cell[i + 1]));
-      ++i;
-    } else {
-      out += static_cast<char>(c);
-    }
-  }
-  out += '"';
-  return out;
-}
+std::string quote_cell(std::string_view cell) { return quote(cell); }
 
 std::string integer_cell_error_text(std::string_view cell, CellError error) {
   return "cannot parse integer cell " + quote_cell(cell) + ": " + cell_error_name(error);
