@@ -226,6 +226,8 @@ SampleFormat extensible_sub_format(Source& file) {
 
 // The fmt chunk's body: WAVEFORMAT (16 bytes), WAVEFORMATEX (18) or
 // WAVEFORMATEXTENSIBLE (40). Consumes 16, 18 or 40 bytes.
+constexpr uint64_t kExtensibleFmtSize = 40;
+
 template <typename Source>
 Format parse_fmt(Source& file, uint32_t chunk_len) {
   if (chunk_len < 16) fatal("invalid fmt chunk size");
@@ -289,28 +291,26 @@ Format parse_fmt(Source& file, uint32_t chunk_len) {
 
 // Walks the chunks up to the data chunk and returns its stated length.
 //
-// The walk takes chunk lengths literally: an unknown chunk is skipped by
-// exactly its stated length (no RIFF pad byte after an odd length), a "fact"
-// chunk is taken as its 4-byte sample count and a fmt chunk as the 16, 18 or
-// 40 bytes of its layout, whatever its stated length. Files with even chunks
-// of standard sizes (what sox and ffmpeg write) read the same as under a walk
-// that consumes whole chunks and pad bytes; a file with an odd-length chunk
-// followed by its pad byte loses its alignment here, reads the pad byte as
-// the start of the next chunk header and in practice ends refused.
+// Every chunk before the data chunk is consumed whole, as RIFF requires: a
+// chunk of odd length is followed by one pad byte, which is skipped too. So a
+// "fact" chunk or an extensible fmt chunk longer than its standard 4 or 40
+// bytes is read to its stated end, and a LIST chunk with odd-length text (a
+// common sight) does not throw the walk off.
 template <typename Source>
 uint32_t walk_to_data(Source& file, std::optional<Format>& format) {
   for (;;) {
     const std::array<uint8_t, 4> id = read_tag(file);
     const uint32_t len = read_u32(file);
+    uint64_t consumed = 0;
     if (is_tag(id, "fmt ")) {
       format = parse_fmt(file, len);
-    } else if (is_tag(id, "fact")) {
-      file.skip(4);
+      // Every accepted layout has read its whole chunk but an extensible one
+      // longer than 40 bytes.
+      consumed = std::min<uint64_t>(len, kExtensibleFmtSize);
     } else if (is_tag(id, "data")) {
       return len;
-    } else {
-      file.skip(len);
     }
+    file.skip(uint64_t{len} - consumed + (len % 2));
   }
 }
 

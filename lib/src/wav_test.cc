@@ -155,6 +155,9 @@ TEST(WavReadTest, ReadsEveryAcceptedLayout) {
        kInt16Values},
       {"pcm16 extensible", wav(fmt_extensible(2, 16, 16), pcm16(kInt16Codes)), 2, 16,
        SampleFormat::kInt, kInt16Values},
+      {"pcm16 extensible fmt longer than 40 bytes",
+       wav(fmt_extensible(2, 16, 16) + "wxyz", pcm16(kInt16Codes)), 2, 16, SampleFormat::kInt,
+       kInt16Values},
       {"pcm24 fmt 16", wav(fmt_body(1, 1, 48000, 24, 3), pcm24(kInt24Codes)), 1, 24,
        SampleFormat::kInt, kInt24Values},
       {"pcm24 fmt 18", wav(fmt18(1, 1, 24, 3), pcm24(kInt24Codes)), 1, 24, SampleFormat::kInt,
@@ -252,6 +255,10 @@ TEST(WavReadTest, WalksPastOtherChunksAndStopsAtData) {
       {"garbage after data", fmt + data + "LIST\xff\xff\xff\xff"},
       {"a later fmt replaces an earlier one",
        fmt_chunk(fmt_body(3, 2, 8000, 32, 4)) + list + fmt + data},
+      {"odd LIST chunk and its pad byte", chunk("LIST", "abc") + std::string(1, '\0') + fmt + data},
+      {"odd chunk between fmt and data", fmt + chunk("note", "x") + std::string(1, '\0') + data},
+      {"fact chunk longer than 4 bytes", chunk("fact", std::string(12, '\x07')) + fmt + data},
+      {"odd fact chunk", chunk("fact", std::string(5, '\x07')) + std::string(1, '\0') + fmt + data},
       {"a chunk that claims almost 4 GiB after data",
        fmt + data + std::string("big \xfe\xff\xff\xff", 8)},
   };
@@ -298,7 +305,7 @@ TEST(WavReadTest, ReadsFromAPipe) {
   TempDir dir;
   const std::string path = (dir.path() / "pipe.wav").string();
   ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
-  const std::string bytes = riff(chunk("JUNK", std::string(100001, 'j')) +
+  const std::string bytes = riff(chunk("JUNK", std::string(100001, 'j')) + std::string(1, '\0') +
                                  fmt_chunk(fmt_body(1, 1, 48000, 16, 2)) +
                                  chunk("data", pcm16({16384, -32768})));
   std::thread writer([&] { std::ofstream(path, std::ios::binary) << bytes; });
@@ -492,10 +499,8 @@ std::vector<RefusalCase> refusal_cases() {
        kShort},
       {"data before fmt", riff(chunk("data", pcm16({1})) + fmt16), "missing fmt chunk"},
       {"no fmt at all", riff(chunk("LIST", "abcd") + data), "missing fmt chunk"},
-      // An odd-length chunk followed by its RIFF pad byte: the walk reads the
-      // pad byte as the start of the next chunk header and loses its way.
-      {"odd chunk with pad byte", riff(fmt16 + chunk("LIST", "abc") + std::string(1, '\0') + data),
-       kShort},
+      // An odd-length chunk whose RIFF pad byte is missing at the end of the file.
+      {"odd chunk without its pad byte", riff(fmt16 + chunk("LIST", "abc")), kShort},
       // fmt chunk, in the order the checks run
       {"fmt shorter than 16", riff(chunk("fmt ", fmt_body(1, 1, 48000, 16, 2).substr(0, 14)) +
                                    data),
