@@ -126,7 +126,7 @@ SONIVEX_ALWAYS_INLINE void advance_two_blocks(FilterBlock* f, const SubStepInput
 // With AVX-512 the inputs come straight from the stream by gathers, lane i
 // reading stream[n + start[i]]: no staging buffer and no transposes. The
 // gathers need the intrinsics' target, so the blocks' loops are functions of
-// their own, called twice per sub-step.
+// their own.
 struct BlockStarts {
   __m256i x_new, x_old;
 };
@@ -153,22 +153,6 @@ struct BlockStarts {
   advance(s.u_re, s.u_im, f.upper, x_new, x_old);
 }
 
-[[gnu::target("avx512f")]] void advance_three_blocks_gathered(PeaqState& state, int n0, int b) {
-  FilterBlock* f = state.filters;
-  BlockStates s0 = load_states(f[b]), s1 = load_states(f[b + 1]), s2 = load_states(f[b + 2]);
-  const BlockStarts i0 = load_starts(state, b), i1 = load_starts(state, b + 1),
-                    i2 = load_starts(state, b + 2);
-  const double* at = state.stream + n0;
-  for (int j = 0; j < kSubStep; ++j) {
-    advance_sample_gathered(s0, f[b], at + j, i0);
-    advance_sample_gathered(s1, f[b + 1], at + j, i1);
-    advance_sample_gathered(s2, f[b + 2], at + j, i2);
-  }
-  store_states(f[b], s0);
-  store_states(f[b + 1], s1);
-  store_states(f[b + 2], s2);
-}
-
 [[gnu::target("avx512f")]] void advance_two_blocks_gathered(PeaqState& state, int n0, int b) {
   FilterBlock* f = state.filters;
   BlockStates s0 = load_states(f[b]), s1 = load_states(f[b + 1]);
@@ -180,6 +164,15 @@ struct BlockStarts {
   }
   store_states(f[b], s0);
   store_states(f[b + 1], s1);
+}
+
+[[gnu::target("avx512f")]] void advance_one_block_gathered(PeaqState& state, int n0, int b) {
+  FilterBlock* f = state.filters;
+  BlockStates s0 = load_states(f[b]);
+  const BlockStarts i0 = load_starts(state, b);
+  const double* at = state.stream + n0;
+  for (int j = 0; j < kSubStep; ++j) advance_sample_gathered(s0, f[b], at + j, i0);
+  store_states(f[b], s0);
 }
 #endif
 
@@ -215,16 +208,19 @@ SONIVEX_ALWAYS_INLINE void run_filter_bank_lanes(PeaqState& state) {
       read_out(state.filters[b], state.ear_weight + lane0, &state.out_re[m][lane0],
                &state.out_im[m][lane0]);
     }
-    // Three blocks' 18 states fit in the 32 AVX-512 registers beside the
-    // inputs and temporaries; then the other two.
     static_assert(kBandBlocks == 5);
 #ifdef SONIVEX_HAS_DISPATCH
+    // Two blocks' 12 states stay in registers beside their four gather
+    // offsets, the inputs and temporaries; with three, GCC spills states.
     if constexpr (isa == Isa::kAvx512) {
-      advance_three_blocks_gathered(state, m * kSubStep, 0);
-      advance_two_blocks_gathered(state, m * kSubStep, 3);
+      advance_two_blocks_gathered(state, m * kSubStep, 0);
+      advance_two_blocks_gathered(state, m * kSubStep, 2);
+      advance_one_block_gathered(state, m * kSubStep, 4);
       continue;
     }
 #endif
+    // Three blocks' 18 states fit in the registers beside the inputs and
+    // temporaries; then the other two.
     gather_inputs(state, m * kSubStep, in);
     advance_three_blocks(state.filters, in, 0);
     advance_two_blocks(state.filters, in, 3);
