@@ -13,6 +13,10 @@
 #include "mld/peaq_stages.h"
 #include "mld/peaq_state.h"
 
+#ifdef SONIVEX_HAS_DISPATCH
+#include <immintrin.h>
+#endif
+
 // Eight-double vectors pass between always-inlined helpers (see
 // mld/peaq_lanes.h); no call with another ABI is ever made.
 #if defined(__GNUC__)
@@ -46,34 +50,14 @@ struct SubStepInput {
   alignas(64) double x_old[kSubStep][kBands];
 };
 
-// Eight bands' runs of 16 samples, turned into 16 vectors of eight bands by
-// transposing in registers.
-template <Isa isa>
-SONIVEX_ALWAYS_INLINE void transpose_inputs(const double* stream, const int32_t* start, int n0,
-                                            double (*out)[kBands], int lane0) {
-  for (int half = 0; half < kSubStep; half += kLanes) {
-    Lanes r[kLanes], c[kLanes];
-    for (int i = 0; i < kLanes; ++i) r[i] = load_lanes(stream + start[lane0 + i] + n0 + half);
-    transpose<isa>(r, c);
-    for (int j = 0; j < kLanes; ++j) store_lanes(&out[half + j][lane0], c[j]);
-  }
-}
-
-template <Isa isa>
+// Copies of the inputs in lanes, for the version without gathers.
 SONIVEX_ALWAYS_INLINE void gather_inputs(const PeaqState& state, int n0, SubStepInput& in) {
-  if constexpr (isa == Isa::kAvx512) {
-    for (int b = 0; b < kBandBlocks; ++b) {
-      transpose_inputs<isa>(state.stream, state.new_start, n0, in.x_new, b * kLanes);
-      transpose_inputs<isa>(state.stream, state.old_start, n0, in.x_old, b * kLanes);
-    }
-  } else {
-    for (int k = 0; k < kBands; ++k) {
-      const double* x_new = state.stream + state.new_start[k] + n0;
-      const double* x_old = state.stream + state.old_start[k] + n0;
-      for (int j = 0; j < kSubStep; ++j) {
-        in.x_new[j][k] = x_new[j];
-        in.x_old[j][k] = x_old[j];
-      }
+  for (int k = 0; k < kBands; ++k) {
+    const double* x_new = state.stream + state.new_start[k] + n0;
+    const double* x_old = state.stream + state.old_start[k] + n0;
+    for (int j = 0; j < kSubStep; ++j) {
+      in.x_new[j][k] = x_new[j];
+      in.x_old[j][k] = x_old[j];
     }
   }
 }
@@ -138,6 +122,60 @@ SONIVEX_ALWAYS_INLINE void advance_two_blocks(FilterBlock* f, const SubStepInput
   store_states(f[b + 1], s1);
 }
 
+#ifdef SONIVEX_HAS_DISPATCH
+// With AVX-512 the inputs come straight from the stream by gathers, lane i
+// reading stream[n + start[i]]: no staging buffer and no transposes. The
+// gathers need the intrinsics' target, so the blocks' loops are functions of
+// their own.
+struct BlockStarts {
+  __m256i x_new, x_old;
+};
+
+[[gnu::target("avx512f")]] SONIVEX_ALWAYS_INLINE BlockStarts load_starts(const PeaqState& state,
+                                                                         int b) {
+  return {_mm256_loadu_si256(reinterpret_cast<const __m256i*>(state.new_start + b * kLanes)),
+          _mm256_loadu_si256(reinterpret_cast<const __m256i*>(state.old_start + b * kLanes))};
+}
+
+// The masked form with all lanes on: GCC 12's plain form reads an
+// uninitialized source register.
+[[gnu::target("avx512f")]] SONIVEX_ALWAYS_INLINE Lanes gather_lanes(const double* at,
+                                                                    __m256i offsets) {
+  return _mm512_mask_i32gather_pd(_mm512_setzero_pd(), 0xFF, offsets, at, sizeof(double));
+}
+
+[[gnu::target("avx512f")]] SONIVEX_ALWAYS_INLINE void advance_sample_gathered(
+    BlockStates& s, const FilterBlock& f, const double* at, BlockStarts starts) {
+  const Lanes x_new = gather_lanes(at, starts.x_new);
+  const Lanes x_old = gather_lanes(at, starts.x_old);
+  advance(s.l_re, s.l_im, f.lower, x_new, x_old);
+  advance(s.m_re, s.m_im, f.middle, x_new, x_old);
+  advance(s.u_re, s.u_im, f.upper, x_new, x_old);
+}
+
+[[gnu::target("avx512f")]] void advance_two_blocks_gathered(PeaqState& state, int n0, int b) {
+  FilterBlock* f = state.filters;
+  BlockStates s0 = load_states(f[b]), s1 = load_states(f[b + 1]);
+  const BlockStarts i0 = load_starts(state, b), i1 = load_starts(state, b + 1);
+  const double* at = state.stream + n0;
+  for (int j = 0; j < kSubStep; ++j) {
+    advance_sample_gathered(s0, f[b], at + j, i0);
+    advance_sample_gathered(s1, f[b + 1], at + j, i1);
+  }
+  store_states(f[b], s0);
+  store_states(f[b + 1], s1);
+}
+
+[[gnu::target("avx512f")]] void advance_one_block_gathered(PeaqState& state, int n0, int b) {
+  FilterBlock* f = state.filters;
+  BlockStates s0 = load_states(f[b]);
+  const BlockStarts i0 = load_starts(state, b);
+  const double* at = state.stream + n0;
+  for (int j = 0; j < kSubStep; ++j) advance_sample_gathered(s0, f[b], at + j, i0);
+  store_states(f[b], s0);
+}
+#endif
+
 // weight × state, complex.
 SONIVEX_ALWAYS_INLINE void weighted(const ResonatorLanes& r, Lanes& re, Lanes& im) {
   re = r.weight_re * r.state_re - r.weight_im * r.state_im;
@@ -170,10 +208,20 @@ SONIVEX_ALWAYS_INLINE void run_filter_bank_lanes(PeaqState& state) {
       read_out(state.filters[b], state.ear_weight + lane0, &state.out_re[m][lane0],
                &state.out_im[m][lane0]);
     }
-    gather_inputs<isa>(state, m * kSubStep, in);
-    // Three blocks' 18 states fit in the 32 AVX-512 registers beside the
-    // inputs and temporaries; then the other two.
     static_assert(kBandBlocks == 5);
+#ifdef SONIVEX_HAS_DISPATCH
+    // Two blocks' 12 states stay in registers beside their four gather
+    // offsets, the inputs and temporaries; with three, GCC spills states.
+    if constexpr (isa == Isa::kAvx512) {
+      advance_two_blocks_gathered(state, m * kSubStep, 0);
+      advance_two_blocks_gathered(state, m * kSubStep, 2);
+      advance_one_block_gathered(state, m * kSubStep, 4);
+      continue;
+    }
+#endif
+    // Three blocks' 18 states fit in the registers beside the inputs and
+    // temporaries; then the other two.
+    gather_inputs(state, m * kSubStep, in);
     advance_three_blocks(state.filters, in, 0);
     advance_two_blocks(state.filters, in, 3);
   }

@@ -417,9 +417,12 @@ WavData WavData::parse(std::span<const uint8_t> bytes, const std::string& name) 
 
 std::vector<float> WavData::channel(uint16_t i) const {
   check(i < channels, "assertion failed: i < channels");
-  std::vector<float> out;
-  out.reserve(len());
-  for (size_t k = i; k < samples.size(); k += channels) out.push_back(samples[k]);
+  // Samples i, i + n, ... below the end: one per frame, and one more from a
+  // trailing partial frame that reaches channel i.
+  const size_t count = i < samples.size() ? (samples.size() - i + channels - 1) / channels : 0;
+  std::vector<float> out(count);
+  const float* src = samples.data() + i;
+  for (size_t k = 0; k < count; ++k) out[k] = src[k * channels];
   return out;
 }
 
