@@ -72,7 +72,8 @@ TEST(PerSegmentTableTest, StereoPairWithoutTraces) {
 // (2880,3840,4080,5040): samples 3648-3743 → 4848-4943 → 101 to 103 ms;
 // segment 51, 4896-4991 in the compressed frame (4800,5760,6000,6720), maps
 // to [6000, 6192) → 125 to 129 ms; segment 58, 5568-5663, to [6528, 6720) →
-// 136 to 140 ms.
+// 136 to 140 ms. The cut copies the unscaled frames sample by sample, so
+// segments 0-19, before the stretched frame, have MLD 0.
 TEST(PerSegmentTableTest, CutJbmTrace) {
   const ProgramOutput r =
       run_cli({e2e_wav("jbm_ref.wav"), e2e_wav("jbm_cut.wav"), "--cut-jbm-trace",
@@ -80,12 +81,13 @@ TEST(PerSegmentTableTest, CutJbmTrace) {
   expect_output(r, {golden("jbm_cut_trace.txt"), "", 1});
   EXPECT_EQ(lines_of(r.out).at(0), kHeader + ";mld_channel_0" + kCutColumns);
   EXPECT_EQ(row(r.out, 0), "0;2;0;20;22");
-  EXPECT_EQ(row(r.out, 38), "76;78;30.842169;101;103");
-  EXPECT_EQ(row(r.out, 51), "102;104;19.7238;125;129");
-  EXPECT_EQ(row(r.out, 58), "116;118;10.720665;136;140");
-  // The largest value is the report's "MLD max: 34.2" at ref samples
-  // [4032 - 4128], segment 42.
-  EXPECT_EQ(row(r.out, 42), "84;86;34.17288;109;111");
+  EXPECT_EQ(row(r.out, 19), "38;40;0;58;60");
+  EXPECT_EQ(row(r.out, 38), "76;78;0.70411783;101;103");
+  EXPECT_EQ(row(r.out, 51), "102;104;11.746741;125;129");
+  EXPECT_EQ(row(r.out, 58), "116;118;18.10979;136;140");
+  // The largest value is the report's "MLD max: 19.3" at ref samples
+  // [5472 - 5568], segment 57, in the compressed frame.
+  EXPECT_EQ(row(r.out, 57), "114;116;19.273657;134;140");
 }
 
 // Both sides mapped, reference first. The reference trace scales nothing:
@@ -112,21 +114,26 @@ TEST(PerSegmentTableTest, JbmTracesOnBothSides) {
 // 30 starts in the next frame but its loudness frames reach back into the
 // stretched one, so it is skipped; segment 41, 3936-4031 in the frame
 // compressed by 240, maps to [4080, 4272) → 85 to 89 ms; segment 50 starts
-// after the compressed frame and is evaluated again.
+// after the compressed frame and is evaluated again. The cut copies the
+// unscaled frames sample by sample: segments 0-9 have MLD 0; the values rise
+// towards the stretched frame, whose samples the loudness frames of the
+// segments before it already see, and fall off slowly after each scaled
+// frame, since the loudness model remembers the differing signal.
 TEST(PerSegmentTableTest, TsmTraceIgnoringScaledRegions) {
   const ProgramOutput r = run_cli({e2e_wav("tsm_ref.wav"), e2e_wav("tsm_cut.wav"),
                                    "--tsm-trace", trace_file("tsm_trace.txt"), "-s",
                                    "--ignore-scaled", "--no-fail"});
   expect_output(r, {golden("tsm_trace_ignore_scaled.txt"), "", 0});
   EXPECT_EQ(lines_of(r.out).at(0), kHeader + ";mld_channel_0" + kCutColumns);
-  EXPECT_EQ(row(r.out, 19), "38;40;0.000738117;38;40");
+  EXPECT_EQ(row(r.out, 9), "18;20;0;18;20");
+  EXPECT_EQ(row(r.out, 19), "38;40;1.7136819;38;40");
   EXPECT_EQ(row(r.out, 20), "40;42;<ignored>;40;47");
   EXPECT_EQ(row(r.out, 29), "58;60;<ignored>;58;65");
   EXPECT_EQ(row(r.out, 30), "60;62;<ignored>;65;67");
-  EXPECT_EQ(row(r.out, 31), "62;64;5.901018;67;69");
+  EXPECT_EQ(row(r.out, 31), "62;64;13.254948;67;69");
   EXPECT_EQ(row(r.out, 41), "82;84;<ignored>;85;89");
   EXPECT_EQ(row(r.out, 49), "98;100;<ignored>;98;100");
-  EXPECT_EQ(row(r.out, 50), "100;102;0.00087398756;100;102");
+  EXPECT_EQ(row(r.out, 50), "100;102;7.6586795;100;102");
 }
 
 // A TSM trace of 960;960 rows maps every segment onto itself: the values

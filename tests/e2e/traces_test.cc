@@ -15,6 +15,12 @@
 // The ignored regions below were recomputed from these mappings by hand
 // (segments skipped with --ignore-scaled, loudness frames no evaluated
 // segment covers, tails after the last evaluated segment).
+//
+// jbm_cut.wav and tsm_cut.wav follow these mappings frame by frame
+// (time_scale_by_trace.py): unscaled frames are copies of the reference,
+// scaled frames repeat or drop samples evenly, frames without input are
+// silent. The first difference compares positions one to one, so the cut
+// JBM trace's silent first frame shifts the whole cut by 960 samples.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -40,13 +46,16 @@ std::string header(const std::string& ref, const std::string& cut) {
 }
 
 // With a mapping the first-difference line ends after the sample index, and
-// there are no non-bit-exact frame counts.
+// there are no non-bit-exact frame counts. Sample 5 is the reference's first
+// non-zero sample, against the cut's silent first frame. The 20 segments
+// before the stretched frame have MLD 0 (86 louder + 4 quieter of 110); the
+// largest value lies in the compressed frame (4800,5760,6000,6720).
 const std::string kJbmChannel =
     "channel 0 is different:\n"
-    "  first diff at 0.000s = sample 1\n"
-    "  MLD max: 34.2, avg: 11.5, louder: 48.2%, quieter: 42.7%\n"
-    "  MLD max at ref 0.084s = samples [4032 - 4128]\n"
-    "  MLD max at cut 0.108s = samples [5184 - 5376]\n";
+    "  first diff at 0.000s = sample 5\n"
+    "  MLD max: 19.3, avg: 3.4, louder: 78.2%, quieter: 3.6%\n"
+    "  MLD max at ref 0.114s = samples [5472 - 5568]\n"
+    "  MLD max at cut 0.134s = samples [6432 - 6720]\n";
 
 // The trace's lengths equal the WAV lengths (10560 before, 11520 after
 // scaling): no length line.
@@ -58,7 +67,8 @@ TEST(TracesTest, CutJbmTraceAlone) {
 // A reference 480 samples shorter than the trace's unscaled length: the
 // length line compares the trace with the reference, and the segments end at
 // sample 10080, whose image in the tail frame ends at 11040 (a whole loudness
-// frame), so the cut's last 480 of 11520 samples (4.17%) are ignored.
+// frame), so the cut's last 480 of 11520 samples (4.17%) are ignored. The
+// five segments fewer were all louder: 81 louder + 4 quieter of 105.
 TEST(TracesTest, CutJbmTraceWithShorterReference) {
   const std::string short_ref = e2e_wav("jbm_ref_short.wav");
   expect_output(run_cli({short_ref, kJbmCut, "--cut-jbm-trace", kCutTrace}),
@@ -68,16 +78,19 @@ TEST(TracesTest, CutJbmTraceWithShorterReference) {
                      "  ref: --\n"
                      "  cut: last 480 samples = 0.010s = 4.17% of duration\n"
                      "channel 0 is different:\n"
-                     "  first diff at 0.000s = sample 1\n"
-                     "  MLD max: 34.2, avg: 11.8, louder: 50.5%, quieter: 40.0%\n"
-                     "  MLD max at ref 0.084s = samples [4032 - 4128]\n"
-                     "  MLD max at cut 0.108s = samples [5184 - 5376]\n",
+                     "  first diff at 0.000s = sample 5\n"
+                     "  MLD max: 19.3, avg: 3.6, louder: 77.1%, quieter: 3.8%\n"
+                     "  MLD max at ref 0.114s = samples [5472 - 5568]\n"
+                     "  MLD max at cut 0.134s = samples [6432 - 6720]\n",
                  "", 1});
 }
 
 // The last segment [5664, 5760) maps to the end of the sixth frame; the frame
 // that produced 480 samples without input is never evaluated (480 of 6240 =
-// 7.69%).
+// 7.69%). The cut equals the reference up to the stretched frame
+// (1920,2880,1920,3120), whose output sample j is input sample
+// 1920 + j × 960 / 1200: sample 1921 repeats sample 1920, the first
+// difference.
 TEST(TracesTest, TsmTrace) {
   expect_output(run_cli({kTsmRef, kTsmCut, "--tsm-trace", kTsmTrace}),
                 {header(kTsmRef, kTsmCut) +
@@ -85,17 +98,22 @@ TEST(TracesTest, TsmTrace) {
                      "  ref: --\n"
                      "  cut: last 480 samples = 0.010s = 7.69% of duration\n"
                      "channel 0 is different:\n"
-                     "  first diff at 0.000s = sample 0\n"
-                     "  MLD max: 6.8, avg: 1.5, louder: 30.0%, quieter: 70.0%\n"
-                     "  MLD max at ref 0.064s = samples [3072 - 3168]\n"
-                     "  MLD max at cut 0.068s = samples [3264 - 3456]\n",
+                     "  first diff at 0.040s = sample 1921\n"
+                     "  MLD max: 16.2, avg: 6.4, louder: 78.3%, quieter: 3.3%\n"
+                     "  MLD max at ref 0.054s = samples [2592 - 2688]\n"
+                     "  MLD max at cut 0.054s = samples [2592 - 2976]\n",
                  "", 1});
 }
 
 // Segments 20-30 and 39-49 touch a scaled frame and are skipped: the
 // reference loses 22 loudness frames (2112 of 5760 samples), the cut the
 // frames 20-32 and 42-49 around the scaled stretches plus its tail frames
-// 60-64 (26 frames, 2496 of 6240 samples).
+// 60-64 (26 frames, 2496 of 6240 samples). The first compared position after
+// the cut's first ignored region, 3168, differs: from there the cut lags the
+// reference by the 240 samples of the stretch. The 22 skipped segments were
+// all louder (25 louder + 2 quieter of 38 remain); the largest value is in
+// segment 31, just after the skipped ones, where the loudness model still
+// remembers the stretched signal.
 TEST(TracesTest, TsmTraceIgnoringScaledRegions) {
   expect_output(run_cli({kTsmRef, kTsmCut, "--tsm-trace", kTsmTrace, "--ignore-scaled"}),
                 {header(kTsmRef, kTsmCut) +
@@ -103,10 +121,10 @@ TEST(TracesTest, TsmTraceIgnoringScaledRegions) {
                      "  ref: 2 ranges, total of 2112 samples = 0.044s = 36.67% of duration\n"
                      "  cut: 3 ranges, total of 2496 samples = 0.052s = 40.00% of duration\n"
                      "channel 0 is different:\n"
-                     "  first diff at 0.000s = sample 0\n"
-                     "  MLD max: 6.8, avg: 1.1, louder: 47.4%, quieter: 52.6%\n"
-                     "  MLD max at ref 0.064s = samples [3072 - 3168]\n"
-                     "  MLD max at cut 0.068s = samples [3264 - 3456]\n",
+                     "  first diff at 0.066s = sample 3168\n"
+                     "  MLD max: 13.3, avg: 3.5, louder: 65.8%, quieter: 5.3%\n"
+                     "  MLD max at ref 0.062s = samples [2976 - 3072]\n"
+                     "  MLD max at cut 0.066s = samples [3168 - 3360]\n",
                  "", 1});
 }
 
@@ -128,10 +146,10 @@ TEST(TracesTest, BothJbmTracesWithUnequalUnscaledLengths) {
                 {header(kJbmRef, kJbmCut) +
                      "ref tsm trace is 960 samples shorter than cut tsm trace\n"
                      "channel 0 is different:\n"
-                     "  first diff at 0.000s = sample 1\n"
-                     "  MLD max: 26.3, avg: 9.1, louder: 57.4%, quieter: 33.9%\n"
-                     "  MLD max at ref 0.082s = samples [3936 - 4032]\n"
-                     "  MLD max at cut 0.096s = samples [4608 - 5088]\n",
+                     "  first diff at 0.000s = sample 5\n"
+                     "  MLD max: 19.3, avg: 5.6, louder: 67.8%, quieter: 14.8%\n"
+                     "  MLD max at ref 0.114s = samples [5472 - 5568]\n"
+                     "  MLD max at cut 0.134s = samples [6432 - 6720]\n",
                  "", 1});
 }
 
@@ -139,17 +157,21 @@ TEST(TracesTest, BothJbmTracesWithUnequalUnscaledLengths) {
 // the cut trace. Ignored: reference [1920, 2976) and [4704, 5760) (2112 of
 // 10560 samples); cut [0, 960) (the frame played before the first packet),
 // [2880, 4128) and [5952, 6720) (2976 of 11520 samples). The first difference
-// lies after the cut's first ignored region.
+// lies just after the cut's first ignored region: there the cut is the
+// reference delayed by 960 samples, and both begin in near silence
+// (samples 960 and 961 are equal). The 22 skipped segments leave 88: 66
+// louder, 2 quieter, and 20 with MLD 0 before the stretched frame; the
+// largest value is in segment 60, the first after the compressed frame.
 TEST(TracesTest, JbmTracesIgnoringScaledRegions) {
   const std::string ignored =
       "ignored regions:\n"
       "  ref: 2 ranges, total of 2112 samples = 0.044s = 20.00% of duration\n"
       "  cut: 3 ranges, total of 2976 samples = 0.062s = 25.83% of duration\n"
       "channel 0 is different:\n"
-      "  first diff at 0.020s = sample 965\n"
-      "  MLD max: 34.2, avg: 10.6, louder: 35.2%, quieter: 53.4%\n"
-      "  MLD max at ref 0.084s = samples [4032 - 4128]\n"
-      "  MLD max at cut 0.108s = samples [5184 - 5376]\n";
+      "  first diff at 0.020s = sample 962\n"
+      "  MLD max: 15.2, avg: 1.8, louder: 75.0%, quieter: 2.3%\n"
+      "  MLD max at ref 0.120s = samples [5760 - 5856]\n"
+      "  MLD max at cut 0.140s = samples [6720 - 6816]\n";
   expect_output(run_cli({kJbmRef, kJbmCut, "--cut-jbm-trace", kCutTrace, "--ignore-scaled"}),
                 {header(kJbmRef, kJbmCut) + ignored, "", 1});
   expect_output(run_cli({kJbmRef, kJbmCut, "--ref-jbm-trace", kRefTrace, "--cut-jbm-trace",
