@@ -54,7 +54,9 @@ void evaluate_on_threads(std::vector<ChannelDiff>& diffs, const Config& config,
     diffs[step.channel].compute_loudness(step.side);
   };
   std::function<void(size_t)> started;
-  if (progress) started = [&progress, &config](size_t item) { progress(step_of_item(item, config)); };
+  if (progress) {
+    started = [&progress, &config](size_t item) { progress(step_of_item(item, config)); };
+  }
   run_parallel_items(size_t{config.channels} * 2, jobs, task, started);
   for (ChannelDiff& diff : diffs) diff.evaluate_mld(ignored_ref, ignored_cut);
 }

@@ -127,11 +127,14 @@ struct RealPair {
   bool ignore_scaled = false;
 };
 
-std::string fixture(const std::string& name) { return std::string(SONIVEX_FIXTURES_DIR "/") + name; }
+std::string fixture(const std::string& name) {
+  return std::string(SONIVEX_FIXTURES_DIR "/") + name;
+}
 
 SharedTsmMapping jbm_mapping(const std::string& trace, const WavData& wav) {
   if (trace.empty()) return nullptr;
-  auto mapping = jbm_trace_to_mapping(read_jbm_trace(fixture(trace)), wav.sample_rate, 20, wav.len());
+  auto mapping =
+      jbm_trace_to_mapping(read_jbm_trace(fixture(trace)), wav.sample_rate, 20, wav.len());
   return std::make_shared<const TsmMapping>(std::get<TsmMapping>(std::move(mapping)));
 }
 
