@@ -23,7 +23,7 @@ using ScanStop = std::variant<HelpRequest, VersionRequest, UsageMessage>;
 
 bool is_numeric(ArgumentId id) {
   return id == ArgumentId::kFrameSizeMs || id == ArgumentId::kMldMax ||
-         id == ArgumentId::kPeaqPlaybackLevel;
+         id == ArgumentId::kPeaqPlaybackLevel || id == ArgumentId::kJobs;
 }
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
@@ -48,6 +48,13 @@ size_t utf8_length(char lead) {
   if (byte >= 0xe0) return 3;
   if (byte >= 0xc0) return 2;
   return 1;
+}
+
+// A thread count: a 32-bit unsigned integer, and at least one thread.
+Result<uint32_t> parse_thread_count(std::string_view text) {
+  Result<uint32_t> count = parse_u32(text);
+  if (count.ok() && count.value() == 0) return Error{std::string(kZeroReason)};
+  return count;
 }
 
 UsageMessage unexpected_argument(std::string_view arg) {
@@ -182,6 +189,8 @@ class ArgumentScanner {
         return set_number(info, value, parse_f32(value), options_.mld_max.emplace());
       case ArgumentId::kPeaqPlaybackLevel:
         return set_number(info, value, parse_f64(value), options_.peaq_playback_level);
+      case ArgumentId::kJobs:
+        return set_number(info, value, parse_thread_count(value), options_.jobs);
       case ArgumentId::kRefJbmTrace: options_.ref_jbm_trace = value; break;
       case ArgumentId::kCutJbmTrace: options_.cut_jbm_trace = value; break;
       case ArgumentId::kCutJbmTraceEpf: options_.cut_jbm_trace_epf = value; break;

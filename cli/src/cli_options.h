@@ -28,7 +28,8 @@
 // - Each option and flag at most once.
 // - Numbers: see number_parse.h. "--mld-max" and "--mld-playback-level"
 //   accept "inf", "infinity" and "nan" in any case, with a sign; a NaN
-//   threshold lets no MLD pass.
+//   threshold lets no MLD pass. "--jobs" takes a 32-bit unsigned integer
+//   above zero.
 //
 // Which error is reported: arguments are read left to right, and the first
 // unknown argument, surplus positional, repeated option, missing or rejected
@@ -67,6 +68,7 @@ struct CliOptions {
   bool print_per_segment_mld = false;            // -s, --per-segment
   std::optional<std::string> plot;               // --plot: SVG file to write
   std::optional<std::string> json;               // --json: JSON file to write
+  uint32_t jobs = 1;                             // -j, --jobs: threads for the loudness model
 
   bool operator==(const CliOptions&) const = default;
 };

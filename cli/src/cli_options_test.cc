@@ -47,6 +47,7 @@ TEST(ParseCliTest, DefaultsWithOnlyTheTwoFiles) {
   EXPECT_FALSE(options.print_per_segment_mld);
   EXPECT_FALSE(options.plot);
   EXPECT_FALSE(options.json);
+  EXPECT_EQ(options.jobs, 1u);
 }
 
 TEST(ParseCliTest, AcceptedCommandLines) {
@@ -126,6 +127,14 @@ TEST(ParseCliTest, AcceptedCommandLines) {
        [](CliOptions& o) { o.print_per_segment_mld = true, o.json = "d.json"; }},
       {{"--print-ctest-measurement", "--plot=p.svg", "a.wav", "b.wav"},
        [](CliOptions& o) { o.print_ctest_measurement = true, o.plot = "p.svg"; }},
+      // Thread counts, in every form; more threads than work is no error.
+      {{"--jobs", "4", "a.wav", "b.wav"}, [](CliOptions& o) { o.jobs = 4; }},
+      {{"--jobs=1", "a.wav", "b.wav"}, [](CliOptions& o) { o.jobs = 1; }},
+      {{"-j", "2", "a.wav", "b.wav"}, [](CliOptions& o) { o.jobs = 2; }},
+      {{"a.wav", "b.wav", "-j3"}, [](CliOptions& o) { o.jobs = 3; }},
+      {{"-sj=+8", "a.wav", "b.wav"},
+       [](CliOptions& o) { o.print_per_segment_mld = true, o.jobs = 8; }},
+      {{"-j", "4294967295", "a.wav", "b.wav"}, [](CliOptions& o) { o.jobs = 4294967295u; }},
   };
   for (const Case& c : cases) {
     CliOptions expected = files_ab();
@@ -180,6 +189,7 @@ TEST(ParseCliTest, UsageErrors) {
   const std::string kFrame = "for '--frame-size-ms <FRAME_SIZE_MS>': ";
   const std::string kMldMax = "for '--mld-max <MLD_MAX>': ";
   const std::string kLevel = "for '--mld-playback-level <PEAQ_PLAYBACK_LEVEL>': ";
+  const std::string kJobs = "for '--jobs <JOBS>': ";
   const Case cases[] = {
       // Missing positionals.
       {{}, kRequired + "\n    <REF_WAV_FILENAME>\n    <CUT_WAV_FILENAME>"},
@@ -268,6 +278,23 @@ TEST(ParseCliTest, UsageErrors) {
        "Invalid value \" 20\" " + kFrame + "invalid digit found in string"},
       {{"-f", "-", "a.wav", "b.wav"},
        "Invalid value \"-\" " + kFrame + "invalid digit found in string"},
+      // Rejected thread counts: no threads at all, or not a 32-bit count.
+      {{"--jobs", "0", "a.wav", "b.wav"},
+       "Invalid value \"0\" " + kJobs + "number would be zero for non-zero type"},
+      {{"-j0", "a.wav", "b.wav"},
+       "Invalid value \"0\" " + kJobs + "number would be zero for non-zero type"},
+      {{"--jobs=+0", "a.wav", "b.wav"},
+       "Invalid value \"+0\" " + kJobs + "number would be zero for non-zero type"},
+      {{"--jobs", "x", "a.wav", "b.wav"},
+       "Invalid value \"x\" " + kJobs + "invalid digit found in string"},
+      {{"-j", "-1", "a.wav", "b.wav"},
+       "Invalid value \"-1\" " + kJobs + "invalid digit found in string"},
+      {{"--jobs", "4294967296", "a.wav", "b.wav"},
+       "Invalid value \"4294967296\" " + kJobs + "number too large to fit in target type"},
+      {{"--jobs=", "a.wav", "b.wav"},
+       "Invalid value \"\" " + kJobs + "cannot parse integer from empty string"},
+      {{"a.wav", "b.wav", "-j"}, "The argument '--jobs <JOBS>" + kNoValue},
+      {{"-j", "2", "--jobs", "2", "a.wav", "b.wav"}, "The argument '--jobs <JOBS>" + kOnce},
       // Rejected floats; the value is quoted with escapes.
       {{"--mld-max=", "a.wav", "b.wav"},
        "Invalid value \"\" " + kMldMax + "cannot parse float from empty string"},

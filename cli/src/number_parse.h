@@ -9,6 +9,8 @@
 //                                           a "-" on an unsigned type)
 //     "number too large to fit in target type"
 //     "number too small to fit in target type"
+//     "number would be zero for non-zero type"  (for counts that must be
+//                                           positive; see kZeroReason)
 //   floats    [+-]? ( digits ["." digits*] | "." digits ) ([eE] [+-]? digits)?
 //             or [+-]? ("inf" | "infinity" | "nan"), letters in any case
 //     "cannot parse float from empty string"
@@ -35,6 +37,8 @@ inline constexpr std::string_view kIntegerEmptyReason = "cannot parse integer fr
 inline constexpr std::string_view kInvalidDigitReason = "invalid digit found in string";
 inline constexpr std::string_view kTooLargeReason = "number too large to fit in target type";
 inline constexpr std::string_view kTooSmallReason = "number too small to fit in target type";
+// For counts that must be positive, checked by the caller after parsing.
+inline constexpr std::string_view kZeroReason = "number would be zero for non-zero type";
 inline constexpr std::string_view kFloatEmptyReason = "cannot parse float from empty string";
 inline constexpr std::string_view kInvalidFloatReason = "invalid float literal";
 

@@ -58,9 +58,9 @@ std::string per_segment_table(WavDiff& diff) {
 
 // Runs the loudness model over every channel pair, with a progress line on
 // a terminal; later calls of channel_diffs() return the kept pairs.
-void evaluate_channel_pairs(WavDiff& diff) {
+void evaluate_channel_pairs(WavDiff& diff, uint32_t jobs) {
   ProgressLine progress(stderr, ProgressLine::stderr_is_terminal());
-  diff.channel_diffs(progress.callback());
+  diff.channel_diffs(progress.callback(), jobs);
 }
 
 std::vector<SegmentMldList> segment_lists(WavDiff& diff) {
@@ -126,7 +126,7 @@ int compare(const CliOptions& options) {
     // The loudness model runs for bit-exact files only when per-segment
     // values are asked for: the table or the plot.
     const bool evaluate = options.print_per_segment_mld || options.plot.has_value();
-    if (evaluate) evaluate_channel_pairs(diff);
+    if (evaluate) evaluate_channel_pairs(diff, options.jobs);
     if (options.print_per_segment_mld) write_stdout(per_segment_table(diff));
     if (options.print_ctest_measurement) write_stdout(ctest_measurement_bit_exact());
     finish_stdout();
@@ -135,7 +135,7 @@ int compare(const CliOptions& options) {
     return kExitAccepted;
   }
 
-  evaluate_channel_pairs(diff);
+  evaluate_channel_pairs(diff, options.jobs);
   const Report report = build_report(diff);
   if (options.print_per_segment_mld) {
     write_stdout(per_segment_table(diff));

@@ -51,7 +51,9 @@ TEST(UsageTest, HelpScreen) {
       "        --plot <FILE>\n"
       "            write an SVG plot of the per-segment MLD to FILE\n"
       "        --json <FILE>\n"
-      "            write the whole diagnosis as JSON to FILE\n";
+      "            write the whole diagnosis as JSON to FILE\n"
+      "    -j, --jobs <JOBS>\n"
+      "            compute the loudness of several channels at once on N threads (default 1)\n";
   EXPECT_EQ(help_text(), expected);
 }
 

@@ -42,13 +42,20 @@ ChannelDiff ChannelDiff::from_wavs(uint16_t i, const WavData& ref, const WavData
 void ChannelDiff::evaluate(RangeTracker& ignored_ref, RangeTracker& ignored_cut,
                            const std::function<void(LoudnessSide)>& before_loudness) {
   if (before_loudness) before_loudness(LoudnessSide::kRef);
-  ref_channel.loudness =
-      LoudnessMatrix::compute(ref_channel.samples, ref_channel.sample_rate, playback_level);
+  compute_loudness(LoudnessSide::kRef);
   if (before_loudness) before_loudness(LoudnessSide::kCut);
-  cut_channel.loudness =
-      LoudnessMatrix::compute(cut_channel.samples, cut_channel.sample_rate, playback_level);
-  mld = evaluate_mld(mld_side(ref_channel), mld_side(cut_channel), ignore_scaled, ignored_ref,
-                     ignored_cut);
+  compute_loudness(LoudnessSide::kCut);
+  evaluate_mld(ignored_ref, ignored_cut);
+}
+
+void ChannelDiff::compute_loudness(LoudnessSide side) {
+  Channel& channel = side == LoudnessSide::kRef ? ref_channel : cut_channel;
+  channel.loudness = LoudnessMatrix::compute(channel.samples, channel.sample_rate, playback_level);
+}
+
+void ChannelDiff::evaluate_mld(RangeTracker& ignored_ref, RangeTracker& ignored_cut) {
+  mld = sonivex::evaluate_mld(mld_side(ref_channel), mld_side(cut_channel), ignore_scaled,
+                              ignored_ref, ignored_cut);
 }
 
 ChannelStatistics ChannelDiff::statistics(const RangeTracker& ignored_ref,

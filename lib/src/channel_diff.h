@@ -37,6 +37,15 @@ struct ChannelDiff {
   void evaluate(RangeTracker& ignored_ref, RangeTracker& ignored_cut,
                 const std::function<void(LoudnessSide)>& before_loudness = {});
 
+  /// The first half of evaluate(): one side's loudness matrix. Touches only
+  /// that side's Channel, so the two sides of any pairs can be computed on
+  /// different threads at once.
+  void compute_loudness(LoudnessSide side);
+
+  /// The second half of evaluate(), once both matrices are there: fills
+  /// `mld`; may add regions to either side's list.
+  void evaluate_mld(RangeTracker& ignored_ref, RangeTracker& ignored_cut);
+
   /// The sample-level statistics, walking each side's ignored regions.
   ChannelStatistics statistics(const RangeTracker& ignored_ref,
                                const RangeTracker& ignored_cut) const;

@@ -1,6 +1,7 @@
 #include "src/channel_pairs.h"
 
 #include "src/fatal.h"
+#include "src/parallel_items.h"
 
 namespace sonivex {
 
@@ -21,19 +22,11 @@ void check_lengths_agree(const std::vector<ChannelDiff>& diffs) {
   }
 }
 
-}  // namespace
-
-std::vector<ChannelDiff> build_channel_diffs(const WavData& ref, const WavData& cut,
-                                             const SharedTsmMapping& ref_mapping,
-                                             const SharedTsmMapping& cut_mapping,
-                                             const Config& config, RangeTracker& ignored_ref,
-                                             RangeTracker& ignored_cut,
-                                             const LoudnessProgress& progress) {
-  std::vector<ChannelDiff> diffs;
-  diffs.reserve(config.channels);
-  for (uint16_t i = 0; i < config.channels; ++i) {
-    diffs.push_back(ChannelDiff::from_wavs(i, ref, cut, ref_mapping, cut_mapping, config));
-  }
+// One job at a time, as a single pass: each pair's two matrices and then its
+// MLD before the next pair.
+void evaluate_in_order(std::vector<ChannelDiff>& diffs, const Config& config,
+                       RangeTracker& ignored_ref, RangeTracker& ignored_cut,
+                       const LoudnessProgress& progress) {
   for (uint16_t i = 0; i < config.channels; ++i) {
     std::function<void(LoudnessSide)> before_loudness;
     if (progress) {
@@ -42,6 +35,49 @@ std::vector<ChannelDiff> build_channel_diffs(const WavData& ref, const WavData& 
       };
     }
     diffs[i].evaluate(ignored_ref, ignored_cut, before_loudness);
+  }
+}
+
+// Item 2·c is channel c's reference side, item 2·c + 1 its cut side.
+LoudnessStep step_of_item(size_t item, const Config& config) {
+  return LoudnessStep{static_cast<uint16_t>(item / 2), config.channels,
+                      item % 2 == 0 ? LoudnessSide::kRef : LoudnessSide::kCut};
+}
+
+// Every matrix first, spread over the threads, then the MLD evaluations in
+// channel order: they add to the shared lists of ignored regions.
+void evaluate_on_threads(std::vector<ChannelDiff>& diffs, const Config& config,
+                         RangeTracker& ignored_ref, RangeTracker& ignored_cut,
+                         const LoudnessProgress& progress, uint32_t jobs) {
+  const auto task = [&diffs, &config](size_t item) {
+    const LoudnessStep step = step_of_item(item, config);
+    diffs[step.channel].compute_loudness(step.side);
+  };
+  std::function<void(size_t)> started;
+  if (progress) {
+    started = [&progress, &config](size_t item) { progress(step_of_item(item, config)); };
+  }
+  run_parallel_items(size_t{config.channels} * 2, jobs, task, started);
+  for (ChannelDiff& diff : diffs) diff.evaluate_mld(ignored_ref, ignored_cut);
+}
+
+}  // namespace
+
+std::vector<ChannelDiff> build_channel_diffs(const WavData& ref, const WavData& cut,
+                                             const SharedTsmMapping& ref_mapping,
+                                             const SharedTsmMapping& cut_mapping,
+                                             const Config& config, RangeTracker& ignored_ref,
+                                             RangeTracker& ignored_cut,
+                                             const LoudnessProgress& progress, uint32_t jobs) {
+  std::vector<ChannelDiff> diffs;
+  diffs.reserve(config.channels);
+  for (uint16_t i = 0; i < config.channels; ++i) {
+    diffs.push_back(ChannelDiff::from_wavs(i, ref, cut, ref_mapping, cut_mapping, config));
+  }
+  if (jobs <= 1) {
+    evaluate_in_order(diffs, config, ignored_ref, ignored_cut, progress);
+  } else {
+    evaluate_on_threads(diffs, config, ignored_ref, ignored_cut, progress, jobs);
   }
   check_lengths_agree(diffs);
   return diffs;

@@ -34,12 +34,20 @@ using LoudnessProgress = std::function<void(const LoudnessStep&)>;
 /// evaluation finds to the side's list, then checks that all channels of a
 /// side agree on both lengths. Each channel's samples are held once, by its
 /// Channel; the files themselves are only read.
+///
+/// With `jobs` above 1, the loudness matrices of all channels and sides are
+/// computed first, on up to `jobs` threads (channel 0 ref, channel 0 cut,
+/// channel 1 ref, ...), and then the MLD evaluations run in channel order on
+/// the calling thread; the results are the same for any `jobs`. `progress`
+/// is always called on the calling thread, in the same order of steps, as
+/// each step is taken up by a thread.
 std::vector<ChannelDiff> build_channel_diffs(const WavData& ref, const WavData& cut,
                                              const SharedTsmMapping& ref_mapping,
                                              const SharedTsmMapping& cut_mapping,
                                              const Config& config, RangeTracker& ignored_ref,
                                              RangeTracker& ignored_cut,
-                                             const LoudnessProgress& progress = {});
+                                             const LoudnessProgress& progress = {},
+                                             uint32_t jobs = 1);
 
 /// A copy of one evaluated pair's per-segment MLD list and loudness matrices.
 struct SegmentData {

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <mutex>
 
 namespace sonivex {
 
@@ -10,6 +11,10 @@ void fatal(std::string_view message) {
 #ifdef SONIVEX_FUZZING
   throw FatalStop{std::string(message)};
 #else
+  // Loudness matrices may be computed on several threads: the first stop
+  // writes its message and ends the process; any other waits here for that.
+  static std::mutex stopping;
+  stopping.lock();
   std::cout.flush();
   std::fflush(stdout);
   std::string line(message);

@@ -126,10 +126,11 @@ Result<WavDiff> WavDiff::create(WavData ref, WavData cut, SharedTsmMapping ref_m
   return diff;
 }
 
-const std::vector<ChannelDiff>& WavDiff::channel_diffs(const LoudnessProgress& progress) {
+const std::vector<ChannelDiff>& WavDiff::channel_diffs(const LoudnessProgress& progress,
+                                                       uint32_t jobs) {
   if (!channel_diffs_) {
     channel_diffs_ = build_channel_diffs(ref_, cut_, ref_mapping_, cut_mapping_, config_,
-                                         ignored_ref_, ignored_cut_, progress);
+                                         ignored_ref_, ignored_cut_, progress, jobs);
   }
   return *channel_diffs_;
 }

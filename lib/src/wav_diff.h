@@ -44,8 +44,11 @@ class WavDiff {
   /// evaluates them (the loudness model runs once per channel and side),
   /// which can add ignored regions to either side; later calls return the
   /// kept list. `progress` is told before each run of the loudness model
-  /// (only on the building call).
-  const std::vector<ChannelDiff>& channel_diffs(const LoudnessProgress& progress = {});
+  /// (only on the building call). `jobs` is the number of threads the
+  /// loudness matrices may be computed on (see build_channel_diffs); the
+  /// results do not depend on it.
+  const std::vector<ChannelDiff>& channel_diffs(const LoudnessProgress& progress = {},
+                                                uint32_t jobs = 1);
 
   /// Per channel, the per-segment MLD list and both loudness matrices;
   /// builds the channel pairs first if needed.
