@@ -3,40 +3,13 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "src/utf8.h"
+
 namespace sonivex {
 
 namespace {
 
 constexpr std::string_view kReplacementCharacter = "\xEF\xBF\xBD";  // U+FFFD
-
-bool is_continuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
-
-// Length of the valid UTF-8 sequence at the start of `text`, or 0.
-size_t valid_sequence_length(std::string_view text) {
-  const auto lead = static_cast<unsigned char>(text[0]);
-  if (lead < 0x80) return 1;
-  size_t length = 0;
-  uint32_t code_point = 0;
-  uint32_t smallest = 0;
-  if ((lead & 0xE0) == 0xC0) {
-    length = 2, code_point = lead & 0x1F, smallest = 0x80;
-  } else if ((lead & 0xF0) == 0xE0) {
-    length = 3, code_point = lead & 0x0F, smallest = 0x800;
-  } else if ((lead & 0xF8) == 0xF0) {
-    length = 4, code_point = lead & 0x07, smallest = 0x10000;
-  } else {
-    return 0;
-  }
-  if (text.size() < length) return 0;
-  for (size_t i = 1; i < length; ++i) {
-    const auto byte = static_cast<unsigned char>(text[i]);
-    if (!is_continuation(byte)) return 0;
-    code_point = (code_point << 6) | (byte & 0x3F);
-  }
-  const bool surrogate = code_point >= 0xD800 && code_point <= 0xDFFF;
-  if (code_point < smallest || surrogate || code_point > 0x10FFFF) return 0;
-  return length;
-}
 
 // Calls `ascii(c)` for each ASCII character and `other(sequence)` for each
 // longer valid sequence and each replacement character.
@@ -44,7 +17,7 @@ template <typename Ascii, typename Other>
 void for_each_character(std::string_view text, Ascii ascii, Other other) {
   size_t pos = 0;
   while (pos < text.size()) {
-    const size_t length = valid_sequence_length(text.substr(pos));
+    const size_t length = utf8_sequence_length(text.substr(pos));
     if (length == 0) {
       other(kReplacementCharacter);
       ++pos;
