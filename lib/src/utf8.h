@@ -4,6 +4,8 @@
 #define SONIVEX_LIB_UTF8_H_
 
 #include <cstddef>
+#include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace sonivex {
@@ -14,6 +16,9 @@ size_t utf8_sequence_length(std::string_view text);
 
 /// True when all of `text` is well-formed UTF-8.
 bool is_valid_utf8(std::string_view text);
+
+/// Appends the UTF-8 encoding of `code_point` (at most U+10FFFF) to `out`.
+void append_utf8(std::string& out, uint32_t code_point);
 
 }  // namespace sonivex
 

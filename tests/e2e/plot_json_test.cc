@@ -2,15 +2,8 @@
 // progress line: the files agree with the text report and the per-segment
 // table of the same run, and nothing on standard output, standard error or
 // in the exit status changes.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <pty.h>
-#include <sys/wait.h>
-#include <termios.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <cstdlib>
 #include <sstream>
 #include <string>
@@ -423,61 +416,8 @@ TEST(PlotJsonTest, ARunThatStopsEarlyLeavesAnOldFileAlone) {
   EXPECT_EQ(read_file(json_path), "{\"old\": true}\n");
 }
 
-// Runs the program with standard error on a pseudo-terminal and standard
-// output on a pipe.
 ProgramOutput run_with_terminal_stderr(const std::vector<std::string>& args) {
-  int master = -1;
-  int slave = -1;
-  if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) ADD_FAILURE() << "openpty";
-  termios raw{};
-  tcgetattr(slave, &raw);
-  cfmakeraw(&raw);
-  tcsetattr(slave, TCSANOW, &raw);
-  int out_pipe[2];
-  if (pipe(out_pipe) != 0) ADD_FAILURE() << "pipe";
-  const pid_t pid = fork();
-  if (pid == 0) {
-    dup2(out_pipe[1], STDOUT_FILENO);
-    dup2(slave, STDERR_FILENO);
-    close(out_pipe[0]);
-    close(out_pipe[1]);
-    close(master);
-    close(slave);
-    std::vector<char*> argv = {const_cast<char*>(SONIVEX_CLI_PATH)};
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execv(SONIVEX_CLI_PATH, argv.data());
-    _exit(127);
-  }
-  close(out_pipe[1]);
-  close(slave);
-  ProgramOutput result;
-  pollfd fds[2] = {{out_pipe[0], POLLIN, 0}, {master, POLLIN, 0}};
-  std::string* sinks[2] = {&result.out, &result.err};
-  int open_count = 2;
-  char buffer[4096];
-  while (open_count > 0) {
-    if (poll(fds, 2, -1) < 0) {
-      if (errno == EINTR) continue;
-      break;
-    }
-    for (int i = 0; i < 2; ++i) {
-      if (fds[i].fd < 0 || fds[i].revents == 0) continue;
-      const ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
-      if (n > 0) {
-        sinks[i]->append(buffer, static_cast<size_t>(n));
-      } else if (n == 0 || errno != EINTR) {  // a closed terminal reads EIO
-        close(fds[i].fd);
-        fds[i].fd = -1;
-        --open_count;
-      }
-    }
-  }
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
-  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  return result;
+  return run_cli(args, StdoutTarget::kPipe, StderrTarget::kTerminal);
 }
 
 TEST(PlotJsonTest, ProgressLineOnlyOnATerminal) {

@@ -2,7 +2,9 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pty.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -12,10 +14,22 @@
 namespace sonivex::testing {
 
 ProgramOutput run_program(const std::string& program, const std::vector<std::string>& args,
-                          StdoutTarget target) {
+                          StdoutTarget target, StderrTarget err_target) {
   int out_pipe[2];
   int err_pipe[2];
-  if (pipe(out_pipe) != 0 || pipe(err_pipe) != 0) throw std::runtime_error("pipe failed");
+  if (pipe(out_pipe) != 0) throw std::runtime_error("pipe failed");
+  if (err_target == StderrTarget::kTerminal) {
+    // err_pipe[0] is the terminal's master side, err_pipe[1] its slave.
+    if (openpty(&err_pipe[0], &err_pipe[1], nullptr, nullptr, nullptr) != 0) {
+      throw std::runtime_error("openpty failed");
+    }
+    termios raw{};
+    tcgetattr(err_pipe[1], &raw);
+    cfmakeraw(&raw);
+    tcsetattr(err_pipe[1], TCSANOW, &raw);
+  } else if (pipe(err_pipe) != 0) {
+    throw std::runtime_error("pipe failed");
+  }
   pid_t pid = fork();
   if (pid < 0) throw std::runtime_error("fork failed");
   if (pid == 0) {
@@ -65,7 +79,7 @@ ProgramOutput run_program(const std::string& program, const std::vector<std::str
       ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
       if (n > 0) {
         sinks[i]->append(buffer, static_cast<size_t>(n));
-      } else if (n == 0 || errno != EINTR) {
+      } else if (n == 0 || errno != EINTR) {  // a closed terminal reads EIO
         close(fds[i].fd);
         fds[i].fd = -1;
         --open_count;

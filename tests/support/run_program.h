@@ -19,13 +19,19 @@ struct ProgramOutput {
 /// with "No space left on device").
 enum class StdoutTarget { kPipe, kClosed, kDevFull };
 
+/// Where standard error goes: a pipe, or a pseudo-terminal (raw mode), for
+/// what the program prints only when a person watches.
+enum class StderrTarget { kPipe, kTerminal };
+
 ProgramOutput run_program(const std::string& program, const std::vector<std::string>& args,
-                          StdoutTarget target = StdoutTarget::kPipe);
+                          StdoutTarget target = StdoutTarget::kPipe,
+                          StderrTarget err_target = StderrTarget::kPipe);
 
 #ifdef SONIVEX_CLI_PATH
 inline ProgramOutput run_cli(const std::vector<std::string>& args,
-                             StdoutTarget target = StdoutTarget::kPipe) {
-  return run_program(SONIVEX_CLI_PATH, args, target);
+                             StdoutTarget target = StdoutTarget::kPipe,
+                             StderrTarget err_target = StderrTarget::kPipe) {
+  return run_program(SONIVEX_CLI_PATH, args, target, err_target);
 }
 #endif
 
