@@ -39,7 +39,6 @@ bool looks_like_negative_number(std::string_view arg) {
   return is_digit(arg[1]) || arg[1] == '.' || parse_f64(arg).ok();
 }
 
-
 // Bytes of the UTF-8 character that starts with `lead`, so that an unknown
 // short option is named by a whole character.
 size_t utf8_length(char lead) {

@@ -40,7 +40,6 @@ bool read_whole_file(const std::string& path, std::string& contents) {
   return true;
 }
 
-
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 bool equals_ignoring_case(std::string_view text, std::string_view lower_word) {
