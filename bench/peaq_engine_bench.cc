@@ -109,6 +109,16 @@ void BM_PeaqStage(benchmark::State& state) {
                          benchmark::Counter::kIsRate);
 }
 
+// The five stages in order, as a frame runs them, without the frame's
+// bookkeeping (input gain, output rows, history).
+void all_stages(mld::PeaqState& state) {
+  mld::run_filter_bank(state);
+  mld::compute_spread_factors(state);
+  mld::spread_bands(state);
+  mld::smooth_bands(state);
+  mld::compute_specific_loudness(state);
+}
+
 // The machine is shared: with --benchmark_repetitions, the best run is the one
 // least disturbed by others. Its time is the "min" row, its rate (the
 // audio_seconds counter) the "max" row.
@@ -133,6 +143,8 @@ BENCHMARK(BM_PeaqStage<mld::spread_bands>)->Name("BM_PeaqStage/spread_bands")
 BENCHMARK(BM_PeaqStage<mld::smooth_bands>)->Name("BM_PeaqStage/smooth_bands")
     ->ComputeStatistics("min", smallest)->ComputeStatistics("max", largest);
 BENCHMARK(BM_PeaqStage<mld::compute_specific_loudness>)->Name("BM_PeaqStage/specific_loudness")
+    ->ComputeStatistics("min", smallest)->ComputeStatistics("max", largest);
+BENCHMARK(BM_PeaqStage<all_stages>)->Name("BM_PeaqStage/all")
     ->ComputeStatistics("min", smallest)->ComputeStatistics("max", largest);
 
 }  // namespace

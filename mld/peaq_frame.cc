@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstring>
 
+#include "mld/library_math.h"
 #include "mld/peaq_stages.h"
 #include "mld/peaq_state.h"
 
@@ -203,10 +204,18 @@ SONIVEX_ALWAYS_INLINE void run_filter_bank_lanes(PeaqState& state) {
   SubStepInput in;
   for (int m = 0; m < kSubSteps; ++m) {
     // The read-out of a sub-step sees the states before its first sample.
+    const int row = m % kLanes;
     for (int b = 0; b < kBandBlocks; ++b) {
       const int lane0 = b * kLanes;
-      read_out(state.filters[b], state.ear_weight + lane0, &state.out_re[m][lane0],
-               &state.out_im[m][lane0]);
+      read_out(state.filters[b], state.ear_weight + lane0, &state.out_re[row][lane0],
+               &state.out_im[row][lane0]);
+    }
+    if (row == kLanes - 1) {
+      const int m0 = m - row;
+      transpose_matrix<isa>(&state.out_re[0][0], kLanes, kBands, kBands, &state.re[0][m0],
+                            kSubSteps);
+      transpose_matrix<isa>(&state.out_im[0][0], kLanes, kBands, kBands, &state.im[0][m0],
+                            kSubSteps);
     }
     static_assert(kBandBlocks == 5);
 #ifdef SONIVEX_HAS_DISPATCH
@@ -225,10 +234,6 @@ SONIVEX_ALWAYS_INLINE void run_filter_bank_lanes(PeaqState& state) {
     advance_three_blocks(state.filters, in, 0);
     advance_two_blocks(state.filters, in, 3);
   }
-  transpose_matrix<isa>(&state.out_re[0][0], kSubSteps, kBands, kBands, &state.re[0][0],
-                        kSubSteps);
-  transpose_matrix<isa>(&state.out_im[0][0], kSubSteps, kBands, kBands, &state.im[0][0],
-                        kSubSteps);
 }
 
 // ---------------------------------------------------------------------------
@@ -240,6 +245,9 @@ SONIVEX_ALWAYS_INLINE void run_filter_bank_lanes(PeaqState& state) {
 // time.
 template <Isa>
 SONIVEX_ALWAYS_INLINE void compute_spread_factors_lanes(PeaqState& state) {
+  const LibraryMath& math = library_math();
+  double (*const log10)(double) = math.log10;
+  double (*const pow)(double, double) = math.pow;
   for (int k = 0; k < kBands; ++k) {
     alignas(64) double level[kSubSteps];
     for (int m = 0; m < kSubSteps; m += kLanes) {
@@ -249,9 +257,13 @@ SONIVEX_ALWAYS_INLINE void compute_spread_factors_lanes(PeaqState& state) {
     }
     const double offset = state.slope_offset[k];
     double smoothed = state.spread_state[k];
+    // Each sub-step's log10 is called a step ahead, so that its call does
+    // not wait for the previous pow and the two overlap.
+    double log_level = log10(level[0]);
     for (int m = 0; m < kSubSteps; ++m) {
-      const double slope = at_least(offset - 0.2 * (10.0 * std::log10(level[m])), 4.0);
-      smoothed = kSpreadKeep * smoothed + kSpreadNew * std::pow(kSpreadBase, slope);
+      const double slope = at_least(offset - 0.2 * (10.0 * log_level), 4.0);
+      if (m + 1 < kSubSteps) log_level = log10(level[m + 1]);
+      smoothed = kSpreadKeep * smoothed + kSpreadNew * pow(kSpreadBase, slope);
       state.spread[k][m] = smoothed;
     }
     state.spread_state[k] = smoothed;
@@ -387,6 +399,7 @@ SONIVEX_ALWAYS_INLINE void smooth_bands_lanes(PeaqState& state) {
 // place of a value below 1), so the loudness is 0 without calling it.
 template <Isa>
 SONIVEX_ALWAYS_INLINE void compute_specific_loudness_lanes(PeaqState& state) {
+  double (*const pow)(double, double) = library_math().pow;
   for (int t = 0; t < kSteps; ++t) {
     alignas(64) double x[kBands];
     for (int b = 0; b < kBandBlocks; ++b) {
@@ -398,7 +411,7 @@ SONIVEX_ALWAYS_INLINE void compute_specific_loudness_lanes(PeaqState& state) {
     }
     for (int k = 0; k < kBands; ++k) {
       const bool below_one = x[k] >= 0.0 && x[k] <= 1.0;
-      const double y = below_one ? 0.0 : at_least(std::pow(x[k], 0.23) - 1.0, 0.0);
+      const double y = below_one ? 0.0 : at_least(pow(x[k], 0.23) - 1.0, 0.0);
       state.loudness[t][k] = y * state.loudness_scale[k];
     }
   }

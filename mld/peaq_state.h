@@ -64,13 +64,14 @@ struct PeaqState {
   int32_t old_start[kBands] = {};  // same for x_old
   FilterBlock filters[kBandBlocks] = {};
 
-  // The filter bank's read-out of one frame, ear-weighted, sub-step-major
-  // (sub-step m, band k) as the bank produces it.
-  alignas(64) double out_re[kSubSteps][kBands] = {};
-  alignas(64) double out_im[kSubSteps][kBands] = {};
-  // The same band-major (band k, sub-step m) for the spreading, which runs
-  // eight sub-steps side by side; and the upward-spreading factor in force at
-  // each sub-step.
+  // The filter bank's ear-weighted read-out of the last eight sub-steps,
+  // sub-step-major (sub-step m mod 8, band k) as the bank produces it.
+  alignas(64) double out_re[kLanes][kBands] = {};
+  alignas(64) double out_im[kLanes][kBands] = {};
+  // The read-out of the whole frame band-major (band k, sub-step m), moved
+  // here eight sub-steps at a time, for the spreading, which runs eight
+  // sub-steps side by side; and the upward-spreading factor in force at each
+  // sub-step.
   alignas(64) double re[kBands][kSubSteps] = {};
   alignas(64) double im[kBands][kSubSteps] = {};
   alignas(64) double spread[kBands][kSubSteps] = {};
