@@ -415,14 +415,37 @@ WavData WavData::parse(std::span<const uint8_t> bytes, const std::string& name) 
   return parse_wav(source, name);
 }
 
+namespace {
+
+// Samples i, i + n, ... below the end of `total` samples of n channels: one
+// per frame, and one more from a trailing partial frame that reaches channel i.
+size_t channel_length(size_t total, uint16_t n, uint16_t i) {
+  return i < total ? (total - i + n - 1) / n : 0;
+}
+
+}  // namespace
+
 std::vector<float> WavData::channel(uint16_t i) const {
   check(i < channels, "assertion failed: i < channels");
-  // Samples i, i + n, ... below the end: one per frame, and one more from a
-  // trailing partial frame that reaches channel i.
-  const size_t count = i < samples.size() ? (samples.size() - i + channels - 1) / channels : 0;
-  std::vector<float> out(count);
+  std::vector<float> out(channel_length(samples.size(), channels, i));
   const float* src = samples.data() + i;
-  for (size_t k = 0; k < count; ++k) out[k] = src[k * channels];
+  for (size_t k = 0; k < out.size(); ++k) out[k] = src[k * channels];
+  return out;
+}
+
+std::vector<std::vector<float>> WavData::split_channels() const {
+  std::vector<std::vector<float>> out(channels);
+  std::vector<float*> dst(channels);
+  for (uint16_t i = 0; i < channels; ++i) {
+    out[i].resize(channel_length(samples.size(), channels, i));
+    dst[i] = out[i].data();
+  }
+  const float* src = samples.data();
+  const size_t frames = samples.size() / channels;
+  for (size_t k = 0; k < frames; ++k, src += channels) {
+    for (uint16_t i = 0; i < channels; ++i) dst[i][k] = src[i];
+  }
+  for (uint16_t i = 0; i < samples.size() % channels; ++i) dst[i][frames] = src[i];
   return out;
 }
 

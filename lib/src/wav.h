@@ -38,6 +38,10 @@ struct WavData {
   /// channel count ("assertion failed: i < channels").
   std::vector<float> channel(uint16_t i) const;
 
+  /// channel(i) of every channel i in order, from one pass over the samples:
+  /// the interleaved buffer is read once, not once per channel.
+  std::vector<std::vector<float>> split_channels() const;
+
   /// Samples per channel.
   uint64_t len() const { return samples.size() / channels; }
 };

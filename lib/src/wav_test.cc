@@ -437,6 +437,27 @@ TEST(WavChannelTest, TakesEveryNthSample) {
   EXPECT_EQ(static_cast<double>(sine[12]), 0.5000152587890625);
 }
 
+// One pass over the samples gives what channel(i) gives, also for a trailing
+// partial frame (possible in a WavData built by hand).
+TEST(WavChannelTest, SplitChannelsEqualsChannelByChannel) {
+  for (const std::string& name : {kFixtures + "pcm16_3ch_extensible.wav",
+                                  std::string(SONIVEX_EXAMPLES_DIR "/ref.wav")}) {
+    const WavData w = WavData::read(name);
+    const std::vector<std::vector<float>> split = w.split_channels();
+    ASSERT_EQ(split.size(), w.channels) << name;
+    for (uint16_t i = 0; i < w.channels; ++i) EXPECT_EQ(split[i], w.channel(i)) << name << " " << i;
+  }
+  WavData partial;
+  partial.channels = 3;
+  partial.samples = {1, 2, 3, 4, 5, 6, 7, 8};
+  const std::vector<std::vector<float>> split = partial.split_channels();
+  ASSERT_EQ(split.size(), 3u);
+  EXPECT_EQ(split[0], (std::vector<float>{1, 4, 7}));
+  EXPECT_EQ(split[1], (std::vector<float>{2, 5, 8}));
+  EXPECT_EQ(split[2], (std::vector<float>{3, 6}));
+  for (uint16_t i = 0; i < 3; ++i) EXPECT_EQ(split[i], partial.channel(i)) << i;
+}
+
 TEST(WavChannelTest, EmptyFileHasEmptyChannels) {
   const WavData w = read_bytes(wav(fmt_body(1, 2, 48000, 16, 2), ""));
   EXPECT_TRUE(w.channel(1).empty());
