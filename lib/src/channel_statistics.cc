@@ -34,24 +34,25 @@ bool tail_is_zero_only(std::span<const float> samples, uint64_t from, IgnoreWalk
 }
 
 // Counts each comparison frame with a difference once; differences arrive in
-// increasing position order.
+// increasing position order. Nearly every sample of a decoder's output
+// differs, so the frame is worked out only when a difference leaves the last
+// counted one.
 class DifferingFrames {
  public:
   explicit DifferingFrames(uint64_t frame_size) : frame_size_(frame_size) {}
 
   void add(uint64_t position) {
-    const uint64_t frame = position / frame_size_;
-    if (count_ == 0 || frame != last_frame_) {
-      ++count_;
-      last_frame_ = frame;
-    }
+    if (count_ != 0 && position < frame_end_) return;
+    ++count_;
+    // Positions index samples held in memory, far below 2^64 − frame_size.
+    frame_end_ = position - position % frame_size_ + frame_size_;
   }
   uint64_t count() const { return count_; }
 
  private:
   uint64_t frame_size_;
   uint64_t count_ = 0;
-  uint64_t last_frame_ = 0;
+  uint64_t frame_end_ = 0;  // first position after the last counted frame
 };
 
 }  // namespace

@@ -47,6 +47,9 @@ TEST(ChannelStatisticsTest, Differences) {
       {"-0.0 against +0.0", {-0.0f, -0.0f}, {0.0f, 0.0f}, std::nullopt, {0, 1}},
       {"two in one frame, one in the last",
        {0, 1, 2, 0, 0, 0, 0, 0, 0, 5}, {0, 9, 9, 0, 0, 0, 0, 0, 0, 6}, 1, {2, 3}},
+      {"last of one frame, first of the next",
+       {0, 0, 0, 1, 1, 0, 0, 0}, {0, 0, 0, 2, 2, 0, 0, 0}, 3, {2, 2}},
+      {"first and last of one frame", {1, 0, 0, 1, 0}, {2, 0, 0, 2, 0}, 0, {1, 2}},
       {"no samples", {}, {}, std::nullopt, {0, 0}},
   };
   for (const Case& c : cases) {
