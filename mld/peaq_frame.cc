@@ -369,25 +369,32 @@ template <Isa>
 SONIVEX_ALWAYS_INLINE void smooth_bands_lanes(PeaqState& state) {
   Lanes v[kBandBlocks];
   for (int b = 0; b < kBandBlocks; ++b) v[b] = load_lanes(&state.smooth_state[b * kLanes]);
-  for (int t = 0; t < kSteps; ++t) {
-    // history[i] of step t is the energy of sub-step 6t + 5 − i. The five
-    // blocks of bands run interleaved: each accumulator is a chain of 24
-    // dependent roundings.
+  static_assert(kSteps % 2 == 0);
+  for (int t = 0; t < kSteps; t += 2) {
+    // history[i] of step t is the energy of sub-step 6t + 5 − i. Two steps
+    // and the five blocks of bands run interleaved: each accumulator is a
+    // chain of 24 dependent roundings.
     const int newest = kWindowCarry + kSubStepsPerStep * t + kSubStepsPerStep - 1;
-    Lanes acc[kBandBlocks];
-    for (int b = 0; b < kBandBlocks; ++b) acc[b] = broadcast(0.0);
+    Lanes acc[2][kBandBlocks];
+    for (int b = 0; b < kBandBlocks; ++b) acc[0][b] = acc[1][b] = broadcast(0.0);
     for (int i = 0; i < kWindowTaps; ++i) {
-      const double* energy = state.energy[newest - i];
-      for (int b = 0; b < kBandBlocks; ++b) {
-        acc[b] = round_to_float(acc[b] + state.window[i] * load_lanes(energy + b * kLanes));
+      for (int s = 0; s < 2; ++s) {
+        const double* energy = state.energy[newest + kSubStepsPerStep * s - i];
+        for (int b = 0; b < kBandBlocks; ++b) {
+          acc[s][b] =
+              round_to_float(acc[s][b] + state.window[i] * load_lanes(energy + b * kLanes));
+        }
       }
     }
-    for (int b = 0; b < kBandBlocks; ++b) {
-      const int lane0 = b * kLanes;
-      const Lanes excitation = acc[b] * kWindowScale + load_lanes(&state.internal_noise[lane0]);
-      v[b] = v[b] * load_lanes(&state.smooth_a[lane0]) +
-             excitation * load_lanes(&state.smooth_b[lane0]);
-      store_lanes(&state.loudness[t][lane0], v[b]);
+    for (int s = 0; s < 2; ++s) {
+      for (int b = 0; b < kBandBlocks; ++b) {
+        const int lane0 = b * kLanes;
+        const Lanes excitation =
+            acc[s][b] * kWindowScale + load_lanes(&state.internal_noise[lane0]);
+        v[b] = v[b] * load_lanes(&state.smooth_a[lane0]) +
+               excitation * load_lanes(&state.smooth_b[lane0]);
+        store_lanes(&state.loudness[t + s][lane0], v[b]);
+      }
     }
   }
   for (int b = 0; b < kBandBlocks; ++b) store_lanes(&state.smooth_state[b * kLanes], v[b]);
