@@ -55,6 +55,51 @@ class DifferingFrames {
   uint64_t frame_end_ = 0;  // first position after the last counted frame
 };
 
+// The counts over positions that are ignored on neither side, kept apart
+// from the result so that they live in registers during the pass.
+struct Counts {
+  std::optional<uint64_t> first_diff;
+  uint64_t clippings_ref = 0, clippings_cut = 0;
+  uint64_t wrap_arounds_ref = 0, wrap_arounds_cut = 0;
+  WrtRef wrt;
+};
+
+// Positions [from, to), none ignored on either side.
+void count_compared(std::span<const float> ref, std::span<const float> cut, uint64_t from,
+                    uint64_t to, DifferingFrames& differing_frames, Counts& counts) {
+  float previous_r = from > 0 ? ref[from - 1] : 0.0f;
+  float previous_c = from > 0 ? cut[from - 1] : 0.0f;
+  for (uint64_t i = from; i < to; ++i) {
+    const float r = ref[i];
+    const float c = cut[i];
+    if (r != c) {
+      if (!counts.first_diff) counts.first_diff = i;
+      differing_frames.add(i);
+    }
+    const bool ref_clips = clips(r);
+    const bool cut_clips = clips(c);
+    const bool ref_wraps = wraps_around(previous_r, r);
+    const bool cut_wraps = wraps_around(previous_c, c);
+    counts.clippings_ref += ref_clips;
+    counts.clippings_cut += cut_clips;
+    counts.wrap_arounds_ref += ref_wraps;
+    counts.wrap_arounds_cut += cut_wraps;
+    counts.wrt.clippings_missing += ref_clips && !cut_clips;
+    counts.wrt.clippings_additional += cut_clips && !ref_clips;
+    counts.wrt.wrap_arounds_missing += ref_wraps && !cut_wraps;
+    counts.wrt.wrap_arounds_additional += cut_wraps && !ref_wraps;
+    previous_r = r;
+    previous_c = c;
+  }
+}
+
+bool all_zero(std::span<const float> samples, uint64_t from, uint64_t to) {
+  for (uint64_t i = from; i < to; ++i) {
+    if (samples[i] != 0.0f) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 ChannelStatistics compute_channel_statistics(std::span<const float> ref,
@@ -67,44 +112,33 @@ ChannelStatistics compute_channel_statistics(std::span<const float> ref,
   IgnoreWalk walk_ref(ignored_ref);
   IgnoreWalk walk_cut(ignored_cut);
   DifferingFrames differing_frames(time_scaled ? 1 : frame_size);
-  WrtRef wrt;
+  Counts counts;
   ChannelStatistics stats;
 
-  for (uint64_t i = 0; i < compared; ++i) {
-    const bool ref_ignored = walk_ref.is_ignored(i);
-    const bool cut_ignored = walk_cut.is_ignored(i);
-    const float r = ref[i];
-    const float c = cut[i];
-    if (!ref_ignored && r != 0.0f) stats.ref_zero_only = false;
-    if (!cut_ignored && c != 0.0f) stats.cut_zero_only = false;
-    if (ref_ignored || cut_ignored) continue;
-
-    if (r != c) {
-      if (!stats.first_diff) stats.first_diff = i;
-      differing_frames.add(i);
-    }
-
-    const bool ref_clips = clips(r);
-    const bool cut_clips = clips(c);
-    const bool ref_wraps = wraps_around(i > 0 ? ref[i - 1] : 0.0f, r);
-    const bool cut_wraps = wraps_around(i > 0 ? cut[i - 1] : 0.0f, c);
-    stats.clippings_ref += ref_clips;
-    stats.clippings_cut += cut_clips;
-    stats.wrap_arounds_ref += ref_wraps;
-    stats.wrap_arounds_cut += cut_wraps;
-    wrt.clippings_missing += ref_clips && !cut_clips;
-    wrt.clippings_additional += cut_clips && !ref_clips;
-    wrt.wrap_arounds_missing += ref_wraps && !cut_wraps;
-    wrt.wrap_arounds_additional += cut_wraps && !ref_wraps;
+  // Runs of positions over which neither side's ignore state changes.
+  for (uint64_t from = 0; from < compared;) {
+    const bool ref_ignored = walk_ref.is_ignored(from);
+    const bool cut_ignored = walk_cut.is_ignored(from);
+    const uint64_t to =
+        std::min({compared, walk_ref.next_change(from), walk_cut.next_change(from)});
+    if (!ref_ignored && stats.ref_zero_only) stats.ref_zero_only = all_zero(ref, from, to);
+    if (!cut_ignored && stats.cut_zero_only) stats.cut_zero_only = all_zero(cut, from, to);
+    if (!ref_ignored && !cut_ignored) count_compared(ref, cut, from, to, differing_frames, counts);
+    from = to;
   }
 
   if (stats.ref_zero_only) stats.ref_zero_only = tail_is_zero_only(ref, compared, walk_ref);
   if (stats.cut_zero_only) stats.cut_zero_only = tail_is_zero_only(cut, compared, walk_cut);
+  stats.first_diff = counts.first_diff;
   stats.is_bit_exact = !stats.first_diff.has_value();
+  stats.clippings_ref = counts.clippings_ref;
+  stats.clippings_cut = counts.clippings_cut;
+  stats.wrap_arounds_ref = counts.wrap_arounds_ref;
+  stats.wrap_arounds_cut = counts.wrap_arounds_cut;
   if (!time_scaled) {
     const uint64_t total = compared / frame_size + (compared % frame_size != 0);
     stats.non_be_frames = NonBeFrames{differing_frames.count(), total};
-    stats.wrt_ref = wrt;
+    stats.wrt_ref = counts.wrt;
   }
   return stats;
 }

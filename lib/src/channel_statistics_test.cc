@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <limits>
+#include <random>
 #include <vector>
 
 namespace sonivex {
@@ -17,6 +20,94 @@ constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 ChannelStatistics plain_statistics(const Samples& ref, const Samples& cut, uint64_t frame_size,
                                    const Ranges& ignored_ref = {}, const Ranges& ignored_cut = {}) {
   return compute_channel_statistics(ref, cut, ignored_ref, ignored_cut, frame_size, false);
+}
+
+// Position by position, as the statistics are defined: the model the
+// run-by-run pass is held to.
+ChannelStatistics statistics_by_position(const Samples& ref, const Samples& cut,
+                                         const Ranges& ignored_ref, const Ranges& ignored_cut,
+                                         uint64_t frame_size) {
+  const auto in = [](const Ranges& ranges, uint64_t i) {
+    return std::any_of(ranges.begin(), ranges.end(),
+                       [i](const SampleRange& r) { return r.start <= i && i < r.end; });
+  };
+  const auto clips = [](float x) { return std::fabs(x) > 0.9999999f; };
+  const auto wraps = [](float p, float x) {
+    return (p > 0.85f && x < -0.85f) || (p < -0.85f && x > 0.85f);
+  };
+  ChannelStatistics s;
+  WrtRef wrt;
+  std::vector<uint64_t> frames;
+  const uint64_t compared = std::min(ref.size(), cut.size());
+  for (uint64_t i = 0; i < std::max(ref.size(), cut.size()); ++i) {
+    if (i < ref.size() && !in(ignored_ref, i) && ref[i] != 0.0f) s.ref_zero_only = false;
+    if (i < cut.size() && !in(ignored_cut, i) && cut[i] != 0.0f) s.cut_zero_only = false;
+    if (i >= compared || in(ignored_ref, i) || in(ignored_cut, i)) continue;
+    if (ref[i] != cut[i]) {
+      if (!s.first_diff) s.first_diff = i;
+      if (frames.empty() || frames.back() != i / frame_size) frames.push_back(i / frame_size);
+    }
+    const bool rc = clips(ref[i]), cc = clips(cut[i]);
+    const bool rw = wraps(i > 0 ? ref[i - 1] : 0.0f, ref[i]);
+    const bool cw = wraps(i > 0 ? cut[i - 1] : 0.0f, cut[i]);
+    s.clippings_ref += rc, s.clippings_cut += cc, s.wrap_arounds_ref += rw, s.wrap_arounds_cut += cw;
+    wrt.clippings_missing += rc && !cc, wrt.clippings_additional += cc && !rc;
+    wrt.wrap_arounds_missing += rw && !cw, wrt.wrap_arounds_additional += cw && !rw;
+  }
+  s.is_bit_exact = !s.first_diff;
+  s.non_be_frames = NonBeFrames{frames.size(), (compared + frame_size - 1) / frame_size};
+  s.wrt_ref = wrt;
+  return s;
+}
+
+void expect_same(const ChannelStatistics& a, const ChannelStatistics& b, int seed) {
+  EXPECT_EQ(a.is_bit_exact, b.is_bit_exact) << seed;
+  EXPECT_EQ(a.first_diff, b.first_diff) << seed;
+  EXPECT_EQ(a.ref_zero_only, b.ref_zero_only) << seed;
+  EXPECT_EQ(a.cut_zero_only, b.cut_zero_only) << seed;
+  EXPECT_EQ(a.non_be_frames, b.non_be_frames) << seed;
+  EXPECT_EQ(a.clippings_ref, b.clippings_ref) << seed;
+  EXPECT_EQ(a.clippings_cut, b.clippings_cut) << seed;
+  EXPECT_EQ(a.wrap_arounds_ref, b.wrap_arounds_ref) << seed;
+  EXPECT_EQ(a.wrap_arounds_cut, b.wrap_arounds_cut) << seed;
+  EXPECT_EQ(a.wrt_ref, b.wrt_ref) << seed;
+}
+
+// Random signals of few distinct values (zeros, clipping and wrapping
+// extremes, equal and unequal stretches) with random sorted, disjoint ignore
+// lists on both sides, some empty ranges and some beyond the end.
+TEST(ChannelStatisticsTest, RunByRunPassAgreesWithThePositionByPositionModel) {
+  std::mt19937 rng(11);
+  const float values[] = {0.0f, 0.0f, 0.5f, -0.9f, 0.9f, 1.0f, -1.0f, 0.25f};
+  const auto signal = [&](size_t n) {
+    Samples x(n);
+    for (float& v : x) v = values[rng() % std::size(values)];
+    return x;
+  };
+  const auto ranges = [&](uint64_t length) {
+    Ranges r;
+    for (uint64_t at = rng() % 6; at < length + 4; at += 1 + rng() % 7) {
+      const uint64_t end = at + rng() % 5;  // sometimes empty
+      r.push_back({at, end});
+      at = end;
+    }
+    return r;
+  };
+  for (int seed = 0; seed < 300; ++seed) {
+    Samples ref = signal(rng() % 40);
+    Samples cut = signal(rng() % 40);
+    // Often a near copy, so that equal stretches and first differences vary.
+    if (seed % 2 == 0) {
+      cut = ref;
+      for (float& v : cut) {
+        if (rng() % 5 == 0) v = values[rng() % std::size(values)];
+      }
+    }
+    const Ranges ignored_ref = ranges(ref.size()), ignored_cut = ranges(cut.size());
+    const uint64_t frame_size = 1 + rng() % 6;
+    expect_same(plain_statistics(ref, cut, frame_size, ignored_ref, ignored_cut),
+                statistics_by_position(ref, cut, ignored_ref, ignored_cut, frame_size), seed);
+  }
 }
 
 TEST(ChannelStatisticsTest, IdenticalChannels) {

@@ -25,6 +25,15 @@ class IgnoreWalk {
     return current_ < ranges_.size() && ranges_[current_].start <= position;
   }
 
+  /// After is_ignored(position): the first position after it where the
+  /// answer may change (the end of the range it lies in, or the start of
+  /// the next one); UINT64_MAX after the last range.
+  uint64_t next_change(uint64_t position) const {
+    if (current_ == ranges_.size()) return UINT64_MAX;
+    const SampleRange& range = ranges_[current_];
+    return range.start <= position ? range.end : range.start;
+  }
+
  private:
   // Leaves the current range for the next one, checking their order.
   void advance();

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <utility>
 #include <vector>
 
 namespace sonivex {
@@ -43,6 +45,22 @@ TEST(IgnoreWalkTest, PositionsMaySkipWholeRanges) {
   EXPECT_FALSE(walk.is_ignored(0));
   EXPECT_TRUE(walk.is_ignored(11));
   EXPECT_FALSE(walk.is_ignored(12));
+}
+
+// Jumping from change to change visits every range boundary (an empty
+// range's too) and skips the positions between them.
+TEST(IgnoreWalkTest, NextChangeLeadsFromBoundaryToBoundary) {
+  const Ranges ranges{{0, 2}, {2, 3}, {5, 5}, {7, 9}};
+  IgnoreWalk walk(ranges);
+  std::vector<std::pair<uint64_t, bool>> runs;  // (start, ignored)
+  for (uint64_t position = 0; position < 12;) {
+    runs.emplace_back(position, walk.is_ignored(position));
+    position = std::min<uint64_t>(walk.next_change(position), 12);
+  }
+  const std::vector<std::pair<uint64_t, bool>> expected{
+      {0, true}, {2, true}, {3, false}, {5, false}, {7, true}, {9, false}};
+  EXPECT_EQ(runs, expected);
+  EXPECT_EQ(walk.next_change(10), UINT64_MAX);
 }
 
 using IgnoreWalkDeathTest = ::testing::Test;
