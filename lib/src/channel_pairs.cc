@@ -71,17 +71,26 @@ std::vector<ChannelDiff> build_channel_diffs(const WavData& ref, const WavData& 
                                              const Config& config, RangeTracker& ignored_ref,
                                              RangeTracker& ignored_cut,
                                              const LoudnessProgress& progress, uint32_t jobs) {
+  return build_channel_diffs(SplitWav{ref.split_channels(), ref.sample_rate},
+                             SplitWav{cut.split_channels(), cut.sample_rate}, ref_mapping,
+                             cut_mapping, config, ignored_ref, ignored_cut, progress, jobs);
+}
+
+std::vector<ChannelDiff> build_channel_diffs(SplitWav ref, SplitWav cut,
+                                             const SharedTsmMapping& ref_mapping,
+                                             const SharedTsmMapping& cut_mapping,
+                                             const Config& config, RangeTracker& ignored_ref,
+                                             RangeTracker& ignored_cut,
+                                             const LoudnessProgress& progress, uint32_t jobs) {
   // Both files hold config.channels channels (checked when the comparison
-  // was set up); each is split into all its channels in one pass.
-  check(config.channels <= ref.channels && config.channels <= cut.channels,
+  // was set up).
+  check(config.channels <= ref.channels.size() && config.channels <= cut.channels.size(),
         "assertion failed: i < channels");
-  std::vector<std::vector<float>> ref_channels = ref.split_channels();
-  std::vector<std::vector<float>> cut_channels = cut.split_channels();
   std::vector<ChannelDiff> diffs;
   diffs.reserve(config.channels);
   for (uint16_t i = 0; i < config.channels; ++i) {
-    diffs.emplace_back(Channel(std::move(ref_channels[i]), ref.sample_rate, ref_mapping),
-                       Channel(std::move(cut_channels[i]), cut.sample_rate, cut_mapping), config);
+    diffs.emplace_back(Channel(std::move(ref.channels[i]), ref.sample_rate, ref_mapping),
+                       Channel(std::move(cut.channels[i]), cut.sample_rate, cut_mapping), config);
   }
   if (jobs <= 1) {
     evaluate_in_order(diffs, config, ignored_ref, ignored_cut, progress);

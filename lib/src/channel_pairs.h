@@ -49,6 +49,24 @@ std::vector<ChannelDiff> build_channel_diffs(const WavData& ref, const WavData& 
                                              const LoudnessProgress& progress = {},
                                              uint32_t jobs = 1);
 
+/// One file already split into its channels (WavData::split_channels), with
+/// its sample rate.
+struct SplitWav {
+  std::vector<std::vector<float>> channels;
+  uint32_t sample_rate = 0;
+};
+
+/// build_channel_diffs on split files, whose channels move into the pairs:
+/// a caller that releases the interleaved samples after splitting holds
+/// every sample once while the loudness model runs.
+std::vector<ChannelDiff> build_channel_diffs(SplitWav ref, SplitWav cut,
+                                             const SharedTsmMapping& ref_mapping,
+                                             const SharedTsmMapping& cut_mapping,
+                                             const Config& config, RangeTracker& ignored_ref,
+                                             RangeTracker& ignored_cut,
+                                             const LoudnessProgress& progress = {},
+                                             uint32_t jobs = 1);
+
 /// A copy of one evaluated pair's per-segment MLD list and loudness matrices.
 struct SegmentData {
   std::vector<std::optional<float>> segment_mld;

@@ -44,6 +44,9 @@ bool mappings_allow_bit_exact(const SharedTsmMapping& ref, const SharedTsmMappin
   return (ref ? ref : cut)->is_unscaled();
 }
 
+// The interleaved samples are not needed once the channels own theirs.
+void release_samples(WavData& wav) { std::vector<float>().swap(wav.samples); }
+
 }  // namespace
 
 std::optional<Error> check_length_tolerance(uint64_t a, const char* a_name, uint64_t b,
@@ -129,8 +132,13 @@ Result<WavDiff> WavDiff::create(WavData ref, WavData cut, SharedTsmMapping ref_m
 const std::vector<ChannelDiff>& WavDiff::channel_diffs(const LoudnessProgress& progress,
                                                        uint32_t jobs) {
   if (!channel_diffs_) {
-    channel_diffs_ = build_channel_diffs(ref_, cut_, ref_mapping_, cut_mapping_, config_,
-                                         ignored_ref_, ignored_cut_, progress, jobs);
+    SplitWav ref{ref_.split_channels(), ref_.sample_rate};
+    release_samples(ref_);
+    SplitWav cut{cut_.split_channels(), cut_.sample_rate};
+    release_samples(cut_);
+    channel_diffs_ = build_channel_diffs(std::move(ref), std::move(cut), ref_mapping_,
+                                         cut_mapping_, config_, ignored_ref_, ignored_cut_,
+                                         progress, jobs);
   }
   return *channel_diffs_;
 }

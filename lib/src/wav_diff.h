@@ -37,13 +37,17 @@ class WavDiff {
 
   const SharedTsmMapping& ref_mapping() const { return ref_mapping_; }
   const SharedTsmMapping& cut_mapping() const { return cut_mapping_; }
+  /// The files as read (and aligned). Building the channel pairs moves the
+  /// samples into them: afterwards `samples` is empty, the other fields stay.
   const WavData& ref_wav() const { return ref_; }
   const WavData& cut_wav() const { return cut_; }
 
   /// The channel pairs, in channel order. The first call builds and
   /// evaluates them (the loudness model runs once per channel and side),
   /// which can add ignored regions to either side; later calls return the
-  /// kept list. `progress` is told before each run of the loudness model
+  /// kept list. The files' interleaved samples are split into the channels
+  /// and released before the loudness model runs, so that a run holds each
+  /// sample once. `progress` is told before each run of the loudness model
   /// (only on the building call). `jobs` is the number of threads the
   /// loudness matrices may be computed on (see build_channel_diffs); the
   /// results do not depend on it.

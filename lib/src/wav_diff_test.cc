@@ -163,6 +163,33 @@ TEST(WavDiffTest, NoAlignmentWithAMapping) {
   EXPECT_EQ(r.value().cut_wav().samples.size(), 1200u);
 }
 
+// The channels take over the samples: afterwards the files' interleaved
+// copies are gone, their other fields are kept, and each channel holds its
+// own samples in order.
+TEST(WavDiffTest, ChannelPairsTakeOverTheSamples) {
+  std::vector<float> ref(2 * 4800), cut(2 * 4800);
+  for (size_t i = 0; i < ref.size(); ++i) {
+    ref[i] = static_cast<float>(i % 2 == 0 ? i : -static_cast<double>(i)) / 16384.0f;
+    cut[i] = ref[i] * 0.5f;
+  }
+  Result<WavDiff> r = diff_of(make_wav(48000, 2, ref), make_wav(48000, 2, cut));
+  ASSERT_TRUE(r.ok());
+  WavDiff& d = r.value();
+  const std::vector<ChannelDiff>& pairs = d.channel_diffs();
+  EXPECT_TRUE(d.ref_wav().samples.empty());
+  EXPECT_TRUE(d.cut_wav().samples.empty());
+  EXPECT_EQ(d.ref_wav().sample_rate, 48000u);
+  EXPECT_EQ(d.cut_wav().channels, 2);
+  ASSERT_EQ(pairs.size(), 2u);
+  for (uint16_t c = 0; c < 2; ++c) {
+    ASSERT_EQ(pairs[c].ref_channel.samples.size(), 4800u);
+    for (size_t k = 0; k < 4800; k += 997) {
+      EXPECT_EQ(pairs[c].ref_channel.samples[k], ref[2 * k + c]) << c << " " << k;
+      EXPECT_EQ(pairs[c].cut_channel.samples[k], cut[2 * k + c]) << c << " " << k;
+    }
+  }
+}
+
 using WavDiffDeathTest = ::testing::Test;
 
 TEST(WavDiffDeathTest, ReferenceMappingAloneIsNotImplemented) {
