@@ -131,6 +131,7 @@ BENCHMARK(BM_PeaqEngineSpeech)->Unit(benchmark::kMillisecond)
     ->ComputeStatistics("min", smallest)->ComputeStatistics("max", largest);
 BENCHMARK(BM_PeaqEngineSpeechLimited)->Unit(benchmark::kMillisecond)
     ->ArgName("isa")->Arg(static_cast<int>(mld::Isa::kBaseline))
+    ->Arg(static_cast<int>(mld::Isa::kAvx2))
     ->ComputeStatistics("min", smallest)->ComputeStatistics("max", largest);
 BENCHMARK(BM_PeaqReferenceSpeech)->Unit(benchmark::kMillisecond)
     ->ComputeStatistics("min", smallest)->ComputeStatistics("max", largest);

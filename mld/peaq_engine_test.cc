@@ -375,7 +375,7 @@ TEST(PeaqEngineOracleTest, EveryInstructionSetGivesTheSameBits) {
   special[5000] = std::numeric_limits<float>::quiet_NaN();
   special[11000] = std::numeric_limits<float>::infinity();
   const std::vector<float> loud = noise(20000, 27);
-  for (const Isa isa : {Isa::kBaseline, Isa::kAvx512}) {
+  for (const Isa isa : {Isa::kBaseline, Isa::kAvx2, Isa::kAvx512}) {
     if (limit_instruction_set(isa) != isa) {
       RecordProperty("skipped_instruction_set", static_cast<int>(isa));
       continue;

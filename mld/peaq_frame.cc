@@ -64,10 +64,11 @@ SONIVEX_ALWAYS_INLINE void gather_inputs(const PeaqState& state, int n0, SubStep
 }
 
 // state ← ((state + x_new) + comb·x_old) × rotation, with real x_new, x_old.
-SONIVEX_ALWAYS_INLINE void advance(Lanes& state_re, Lanes& state_im, const ResonatorLanes& r,
-                                   Lanes x_new, Lanes x_old) {
-  const Lanes a_re = (state_re + x_new) + r.comb_re * x_old;
-  const Lanes a_im = state_im + r.comb_im * x_old;
+template <typename V, typename Resonator>
+SONIVEX_ALWAYS_INLINE void advance(V& state_re, V& state_im, const Resonator& r, V x_new,
+                                   V x_old) {
+  const V a_re = (state_re + x_new) + r.comb_re * x_old;
+  const V a_im = state_im + r.comb_im * x_old;
   state_re = a_re * r.rotation_re - a_im * r.rotation_im;
   state_im = a_re * r.rotation_im + a_im * r.rotation_re;
 }
@@ -178,15 +179,18 @@ struct BlockStarts {
 #endif
 
 // weight × state, complex.
-SONIVEX_ALWAYS_INLINE void weighted(const ResonatorLanes& r, Lanes& re, Lanes& im) {
+template <typename V, typename Resonator>
+SONIVEX_ALWAYS_INLINE void weighted(const Resonator& r, V& re, V& im) {
   re = r.weight_re * r.state_re - r.weight_im * r.state_im;
   im = r.weight_re * r.state_im + r.weight_im * r.state_re;
 }
 
 // Σ weight_g × state_g over L, then M, then U; then the ear weighting.
-SONIVEX_ALWAYS_INLINE void read_out(const FilterBlock& f, const double* ear_weight, double* out_re,
+template <typename Block>
+SONIVEX_ALWAYS_INLINE void read_out(const Block& f, const double* ear_weight, double* out_re,
                                     double* out_im) {
-  Lanes re, im, g_re, g_im;
+  using V = decltype(f.lower.state_re);
+  V re, im, g_re, g_im;
   weighted(f.lower, re, im);
   weighted(f.middle, g_re, g_im);
   re = re + g_re;
@@ -194,10 +198,126 @@ SONIVEX_ALWAYS_INLINE void read_out(const FilterBlock& f, const double* ear_weig
   weighted(f.upper, g_re, g_im);
   re = re + g_re;
   im = im + g_im;
-  const Lanes w = load_lanes(ear_weight);
-  store_lanes(out_re, re * w);
-  store_lanes(out_im, im * w);
+  const V w = load_vector<V>(ear_weight);
+  store_vector(out_re, re * w);
+  store_vector(out_im, im * w);
 }
+
+#ifdef SONIVEX_HAS_DISPATCH
+// With AVX2, bands run four at a time, half a block per register. The inputs
+// are staged by 4×4 transposes of the stream rather than gathered: AVX2
+// gathers are slow on many of the CPUs that stop at AVX2.
+struct ResonatorQuad {
+  Quad state_re, state_im;
+  Quad comb_re, comb_im;
+  Quad rotation_re, rotation_im;
+  Quad weight_re, weight_im;
+};
+
+struct FilterQuad {
+  ResonatorQuad lower, middle, upper;
+};
+
+// Lanes 4h .. 4h + 3 of v.
+SONIVEX_ALWAYS_INLINE Quad half_of(const Lanes& v, int h) {
+  Quad q;
+  std::memcpy(&q, reinterpret_cast<const char*>(&v) + h * sizeof q, sizeof q);
+  return q;
+}
+
+SONIVEX_ALWAYS_INLINE void set_half(Lanes& v, int h, Quad q) {
+  std::memcpy(reinterpret_cast<char*>(&v) + h * sizeof q, &q, sizeof q);
+}
+
+SONIVEX_ALWAYS_INLINE ResonatorQuad half_of(const ResonatorLanes& r, int h) {
+  return {half_of(r.state_re, h),    half_of(r.state_im, h),    half_of(r.comb_re, h),
+          half_of(r.comb_im, h),     half_of(r.rotation_re, h), half_of(r.rotation_im, h),
+          half_of(r.weight_re, h),   half_of(r.weight_im, h)};
+}
+
+// Bands 4q .. 4q + 3 of the bank.
+SONIVEX_ALWAYS_INLINE FilterQuad quad_of_bank(const FilterBlock* f, int q) {
+  const FilterBlock& block = f[q / 2];
+  return {half_of(block.lower, q % 2), half_of(block.middle, q % 2),
+          half_of(block.upper, q % 2)};
+}
+
+SONIVEX_ALWAYS_INLINE void store_states(FilterBlock* f, int q, const FilterQuad& s) {
+  FilterBlock& block = f[q / 2];
+  const int h = q % 2;
+  set_half(block.lower.state_re, h, s.lower.state_re);
+  set_half(block.lower.state_im, h, s.lower.state_im);
+  set_half(block.middle.state_re, h, s.middle.state_re);
+  set_half(block.middle.state_im, h, s.middle.state_im);
+  set_half(block.upper.state_re, h, s.upper.state_re);
+  set_half(block.upper.state_im, h, s.upper.state_im);
+}
+
+// The inputs of one sub-step: band k's 16 samples lie consecutively in the
+// stream, so each 4 bands × 4 samples piece is one transpose.
+SONIVEX_ALWAYS_INLINE void transpose_inputs(const PeaqState& state, int n0, SubStepInput& in) {
+  for (int k0 = 0; k0 < kBands; k0 += 4) {
+    for (int j0 = 0; j0 < kSubStep; j0 += 4) {
+      Quad rows[4], columns[4];
+      for (int i = 0; i < 4; ++i) {
+        rows[i] = load_vector<Quad>(state.stream + state.new_start[k0 + i] + n0 + j0);
+      }
+      transpose_quads(rows, columns);
+      for (int j = 0; j < 4; ++j) store_vector(&in.x_new[j0 + j][k0], columns[j]);
+      for (int i = 0; i < 4; ++i) {
+        rows[i] = load_vector<Quad>(state.stream + state.old_start[k0 + i] + n0 + j0);
+      }
+      transpose_quads(rows, columns);
+      for (int j = 0; j < 4; ++j) store_vector(&in.x_old[j0 + j][k0], columns[j]);
+    }
+  }
+}
+
+// The 16 samples of one sub-step through the resonators of the Count groups
+// of four bands from q0 on, interleaved so that their recursions overlap.
+template <int Count>
+SONIVEX_ALWAYS_INLINE void advance_quads(FilterBlock* f, const SubStepInput& in, int q0) {
+  FilterQuad s[Count];
+  for (int c = 0; c < Count; ++c) s[c] = quad_of_bank(f, q0 + c);
+  for (int j = 0; j < kSubStep; ++j) {
+    for (int c = 0; c < Count; ++c) {
+      const int lane0 = (q0 + c) * 4;
+      const Quad x_new = load_vector<Quad>(&in.x_new[j][lane0]);
+      const Quad x_old = load_vector<Quad>(&in.x_old[j][lane0]);
+      advance(s[c].lower.state_re, s[c].lower.state_im, s[c].lower, x_new, x_old);
+      advance(s[c].middle.state_re, s[c].middle.state_im, s[c].middle, x_new, x_old);
+      advance(s[c].upper.state_re, s[c].upper.state_im, s[c].upper, x_new, x_old);
+    }
+  }
+  for (int c = 0; c < Count; ++c) store_states(f, q0 + c, s[c]);
+}
+#endif
+
+// The read-out of all bands into row `row` of out_re, out_im.
+template <Isa isa>
+SONIVEX_ALWAYS_INLINE void read_out_bank(PeaqState& state, int row) {
+#ifdef SONIVEX_HAS_DISPATCH
+  if constexpr (isa == Isa::kAvx2) {
+    for (int q = 0; q < kBands / 4; ++q) {
+      read_out(quad_of_bank(state.filters, q), state.ear_weight + 4 * q,
+               &state.out_re[row][4 * q], &state.out_im[row][4 * q]);
+    }
+    return;
+  }
+#endif
+  for (int b = 0; b < kBandBlocks; ++b) {
+    const int lane0 = b * kLanes;
+    read_out(state.filters[b], state.ear_weight + lane0, &state.out_re[row][lane0],
+             &state.out_im[row][lane0]);
+  }
+}
+
+#ifdef SONIVEX_HAS_DISPATCH
+#ifndef SONIVEX_AVX2_INTERLEAVE
+#define SONIVEX_AVX2_INTERLEAVE 2
+#endif
+constexpr int kAvx2Interleave = SONIVEX_AVX2_INTERLEAVE;
+#endif
 
 template <Isa isa>
 SONIVEX_ALWAYS_INLINE void run_filter_bank_lanes(PeaqState& state) {
@@ -205,11 +325,7 @@ SONIVEX_ALWAYS_INLINE void run_filter_bank_lanes(PeaqState& state) {
   for (int m = 0; m < kSubSteps; ++m) {
     // The read-out of a sub-step sees the states before its first sample.
     const int row = m % kLanes;
-    for (int b = 0; b < kBandBlocks; ++b) {
-      const int lane0 = b * kLanes;
-      read_out(state.filters[b], state.ear_weight + lane0, &state.out_re[row][lane0],
-               &state.out_im[row][lane0]);
-    }
+    read_out_bank<isa>(state, row);
     if (row == kLanes - 1) {
       const int m0 = m - row;
       transpose_matrix<isa>(&state.out_re[0][0], kLanes, kBands, kBands, &state.re[0][m0],
@@ -225,6 +341,13 @@ SONIVEX_ALWAYS_INLINE void run_filter_bank_lanes(PeaqState& state) {
       advance_two_blocks_gathered(state, m * kSubStep, 0);
       advance_two_blocks_gathered(state, m * kSubStep, 2);
       advance_one_block_gathered(state, m * kSubStep, 4);
+      continue;
+    }
+    if constexpr (isa == Isa::kAvx2) {
+      transpose_inputs(state, m * kSubStep, in);
+      for (int q0 = 0; q0 < kBands / 4; q0 += kAvx2Interleave) {
+        advance_quads<kAvx2Interleave>(state.filters, in, q0);
+      }
       continue;
     }
 #endif
@@ -243,17 +366,18 @@ SONIVEX_ALWAYS_INLINE void run_filter_bank_lanes(PeaqState& state) {
 // with a slope that falls with the band's level, smoothed over the sub-steps
 // in order. The levels in lanes; the C library's log10 and pow one value at a
 // time.
-template <Isa>
+template <Isa isa>
 SONIVEX_ALWAYS_INLINE void compute_spread_factors_lanes(PeaqState& state) {
+  using V = LanesFor<isa>;
   const LibraryMath& math = library_math();
   double (*const log10)(double) = math.log10;
   double (*const pow)(double, double) = math.pow;
   for (int k = 0; k < kBands; ++k) {
     alignas(64) double level[kSubSteps];
-    for (int m = 0; m < kSubSteps; m += kLanes) {
-      const Lanes r = load_lanes(&state.re[k][m]);
-      const Lanes i = load_lanes(&state.im[k][m]);
-      store_lanes(&level[m], r * r + i * i);
+    for (int m = 0; m < kSubSteps; m += kWidth<V>) {
+      const V r = load_vector<V>(&state.re[k][m]);
+      const V i = load_vector<V>(&state.im[k][m]);
+      store_vector(&level[m], r * r + i * i);
     }
     const double offset = state.slope_offset[k];
     double smoothed = state.spread_state[k];
@@ -271,14 +395,15 @@ SONIVEX_ALWAYS_INLINE void compute_spread_factors_lanes(PeaqState& state) {
 }
 
 
-// Upward spreading into the targets t0 .. t0 + Count − 1 of eight sub-steps.
+// Upward spreading into the targets t0 .. t0 + Count − 1 of kWidth<V>
+// sub-steps.
 // chain[k] is source band k's value multiplied by its factor once per target
 // above k done so far; each target adds the chains of its sources from band 0
 // upward, as the band-by-band definition does.
-template <int Count>
-SONIVEX_ALWAYS_INLINE void spread_up_into(int t0, Lanes* chain_re, Lanes* chain_im,
-                                          const Lanes* factor, Lanes* up_re, Lanes* up_im) {
-  Lanes u_re[Count], u_im[Count];
+template <int Count, typename V>
+SONIVEX_ALWAYS_INLINE void spread_up_into(int t0, V* chain_re, V* chain_im, const V* factor,
+                                          V* up_re, V* up_im) {
+  V u_re[Count], u_im[Count];
   for (int j = 0; j < Count; ++j) {
     // Sources from t0 on have not been multiplied yet: their chains still
     // hold the unspread values.
@@ -286,8 +411,8 @@ SONIVEX_ALWAYS_INLINE void spread_up_into(int t0, Lanes* chain_re, Lanes* chain_
     u_im[j] = chain_im[t0 + j];
   }
   for (int k = 0; k < t0; ++k) {
-    Lanes p_re = chain_re[k], p_im = chain_im[k];
-    const Lanes f = factor[k];
+    V p_re = chain_re[k], p_im = chain_im[k];
+    const V f = factor[k];
     for (int j = 0; j < Count; ++j) {
       p_re = p_re * f;
       p_im = p_im * f;
@@ -298,8 +423,8 @@ SONIVEX_ALWAYS_INLINE void spread_up_into(int t0, Lanes* chain_re, Lanes* chain_
   }
   for (int s = 0; s + 1 < Count; ++s) {
     const int k = t0 + s;
-    Lanes p_re = chain_re[k], p_im = chain_im[k];
-    const Lanes f = factor[k];
+    V p_re = chain_re[k], p_im = chain_im[k];
+    const V f = factor[k];
     for (int j = s + 1; j < Count; ++j) {
       p_re = p_re * f;
       p_im = p_im * f;
@@ -314,18 +439,19 @@ SONIVEX_ALWAYS_INLINE void spread_up_into(int t0, Lanes* chain_re, Lanes* chain_
   }
 }
 
-// Level-dependent spreading across bands of the eight sub-steps from m0 on
-// (one per lane), then their energies into the window's energy stream.
+// Level-dependent spreading across bands of the kWidth<V> sub-steps from m0
+// on (one per lane), then their energies into the window's energy stream.
 // Upward, each band leaks into every higher band with its own factor; the
 // leaked values come from the unspread bands. Downward, a fixed factor from
 // the top band down.
 template <Isa isa>
 SONIVEX_ALWAYS_INLINE void spread_sub_steps(PeaqState& state, int m0) {
-  Lanes chain_re[kBands], chain_im[kBands], factor[kBands], up_re[kBands], up_im[kBands];
+  using V = LanesFor<isa>;
+  V chain_re[kBands], chain_im[kBands], factor[kBands], up_re[kBands], up_im[kBands];
   for (int k = 0; k < kBands; ++k) {
-    chain_re[k] = load_lanes(&state.re[k][m0]);
-    chain_im[k] = load_lanes(&state.im[k][m0]);
-    factor[k] = load_lanes(&state.spread[k][m0]);
+    chain_re[k] = load_vector<V>(&state.re[k][m0]);
+    chain_im[k] = load_vector<V>(&state.im[k][m0]);
+    factor[k] = load_vector<V>(&state.spread[k][m0]);
   }
   up_re[0] = chain_re[0];
   up_im[0] = chain_im[0];
@@ -337,26 +463,27 @@ SONIVEX_ALWAYS_INLINE void spread_sub_steps(PeaqState& state, int m0) {
   static_assert((kBands - 1) % kTargets == 3);
   spread_up_into<3>(t0, chain_re, chain_im, factor, up_re, up_im);
 
-  Lanes spread_re = broadcast(0.0), spread_im = broadcast(0.0);
-  Lanes energy[kBands];
+  V spread_re = broadcast_vector<V>(0.0), spread_im = broadcast_vector<V>(0.0);
+  V energy[kBands];
   for (int k = kBands - 1; k >= 0; --k) {
     spread_re = spread_re * kDownwardSpread + up_re[k];
     spread_im = spread_im * kDownwardSpread + up_im[k];
     energy[k] = spread_re * spread_re + spread_im * spread_im;
   }
-  for (int k0 = 0; k0 < kBands; k0 += kLanes) {
-    Lanes rows[kLanes], columns[kLanes];
-    for (int i = 0; i < kLanes; ++i) rows[i] = energy[k0 + i];
+  constexpr int kWide = kWidth<V>;
+  for (int k0 = 0; k0 < kBands; k0 += kWide) {
+    V rows[kWide], columns[kWide];
+    for (int i = 0; i < kWide; ++i) rows[i] = energy[k0 + i];
     transpose<isa>(rows, columns);
-    for (int j = 0; j < kLanes; ++j) {
-      store_lanes(&state.energy[kWindowCarry + m0 + j][k0], columns[j]);
+    for (int j = 0; j < kWide; ++j) {
+      store_vector(&state.energy[kWindowCarry + m0 + j][k0], columns[j]);
     }
   }
 }
 
 template <Isa isa>
 SONIVEX_ALWAYS_INLINE void spread_bands_lanes(PeaqState& state) {
-  for (int m0 = 0; m0 < kSubSteps; m0 += kLanes) spread_sub_steps<isa>(state, m0);
+  for (int m0 = 0; m0 < kSubSteps; m0 += kWidth<LanesFor<isa>>) spread_sub_steps<isa>(state, m0);
 }
 
 // ---------------------------------------------------------------------------
@@ -365,56 +492,65 @@ SONIVEX_ALWAYS_INLINE void spread_bands_lanes(PeaqState& state) {
 // Each step's 24-tap window over the energy stream, newest first; the sum
 // runs in a float accumulator (each term formed and added in double, the sum
 // rounded back to float). Then the internal noise and the smoothing over time.
-template <Isa>
+template <Isa isa>
 SONIVEX_ALWAYS_INLINE void smooth_bands_lanes(PeaqState& state) {
-  Lanes v[kBandBlocks];
-  for (int b = 0; b < kBandBlocks; ++b) v[b] = load_lanes(&state.smooth_state[b * kLanes]);
-  static_assert(kSteps % 2 == 0);
-  for (int t = 0; t < kSteps; t += 2) {
-    // history[i] of step t is the energy of sub-step 6t + 5 − i. Two steps
-    // and the five blocks of bands run interleaved: each accumulator is a
-    // chain of 24 dependent roundings.
+  using V = LanesFor<isa>;
+  constexpr int kWide = kWidth<V>;
+  constexpr int kBlocks = kBands / kWide;
+  // Steps whose window sums run interleaved: two with eight-wide blocks (ten
+  // accumulators), one with four-wide ones, whose ten blocks fill the
+  // registers already.
+  constexpr int kTogether = kWide == 8 ? 2 : 1;
+  static_assert(kSteps % kTogether == 0);
+  V v[kBlocks];
+  for (int b = 0; b < kBlocks; ++b) v[b] = load_vector<V>(&state.smooth_state[b * kWide]);
+  for (int t = 0; t < kSteps; t += kTogether) {
+    // history[i] of step t is the energy of sub-step 6t + 5 − i. The steps
+    // and blocks of bands run interleaved: each accumulator is a chain of 24
+    // dependent roundings.
     const int newest = kWindowCarry + kSubStepsPerStep * t + kSubStepsPerStep - 1;
-    Lanes acc[2][kBandBlocks];
-    for (int b = 0; b < kBandBlocks; ++b) acc[0][b] = acc[1][b] = broadcast(0.0);
+    V acc[kTogether][kBlocks];
+    for (int s = 0; s < kTogether; ++s) {
+      for (int b = 0; b < kBlocks; ++b) acc[s][b] = broadcast_vector<V>(0.0);
+    }
     for (int i = 0; i < kWindowTaps; ++i) {
-      for (int s = 0; s < 2; ++s) {
+      for (int s = 0; s < kTogether; ++s) {
         const double* energy = state.energy[newest + kSubStepsPerStep * s - i];
-        for (int b = 0; b < kBandBlocks; ++b) {
+        for (int b = 0; b < kBlocks; ++b) {
           acc[s][b] =
-              round_to_float(acc[s][b] + state.window[i] * load_lanes(energy + b * kLanes));
+              round_to_float(acc[s][b] + state.window[i] * load_vector<V>(energy + b * kWide));
         }
       }
     }
-    for (int s = 0; s < 2; ++s) {
-      for (int b = 0; b < kBandBlocks; ++b) {
-        const int lane0 = b * kLanes;
-        const Lanes excitation =
-            acc[s][b] * kWindowScale + load_lanes(&state.internal_noise[lane0]);
-        v[b] = v[b] * load_lanes(&state.smooth_a[lane0]) +
-               excitation * load_lanes(&state.smooth_b[lane0]);
-        store_lanes(&state.loudness[t + s][lane0], v[b]);
+    for (int s = 0; s < kTogether; ++s) {
+      for (int b = 0; b < kBlocks; ++b) {
+        const int lane0 = b * kWide;
+        const V excitation =
+            acc[s][b] * kWindowScale + load_vector<V>(&state.internal_noise[lane0]);
+        v[b] = v[b] * load_vector<V>(&state.smooth_a[lane0]) +
+               excitation * load_vector<V>(&state.smooth_b[lane0]);
+        store_vector(&state.loudness[t + s][lane0], v[b]);
       }
     }
   }
-  for (int b = 0; b < kBandBlocks; ++b) store_lanes(&state.smooth_state[b * kLanes], v[b]);
+  for (int b = 0; b < kBlocks; ++b) store_vector(&state.smooth_state[b * kWide], v[b]);
   std::memcpy(state.energy[0], state.energy[kSubSteps], sizeof(double) * kWindowCarry * kBands);
 }
 
 // x = s·E/E_T + (1 − s); loudness = max(x^0.23 − 1, 0)·c. For 0 ≤ x ≤ 1 the
 // C library's x^0.23 is at most 1 (its error stays below one unit in the last
 // place of a value below 1), so the loudness is 0 without calling it.
-template <Isa>
+template <Isa isa>
 SONIVEX_ALWAYS_INLINE void compute_specific_loudness_lanes(PeaqState& state) {
+  using V = LanesFor<isa>;
   double (*const pow)(double, double) = library_math().pow;
   for (int t = 0; t < kSteps; ++t) {
     alignas(64) double x[kBands];
-    for (int b = 0; b < kBandBlocks; ++b) {
-      const int lane0 = b * kLanes;
-      const Lanes s = load_lanes(&state.threshold_index[lane0]);
-      const Lanes e_t = load_lanes(&state.threshold[lane0]);
-      const Lanes e = load_lanes(&state.loudness[t][lane0]);
-      store_lanes(&x[lane0], (s * e) / e_t + (1.0 - s));
+    for (int lane0 = 0; lane0 < kBands; lane0 += kWidth<V>) {
+      const V s = load_vector<V>(&state.threshold_index[lane0]);
+      const V e_t = load_vector<V>(&state.threshold[lane0]);
+      const V e = load_vector<V>(&state.loudness[t][lane0]);
+      store_vector(&x[lane0], (s * e) / e_t + (1.0 - s));
     }
     for (int k = 0; k < kBands; ++k) {
       const bool below_one = x[k] >= 0.0 && x[k] <= 1.0;
@@ -458,6 +594,7 @@ void keep_history(PeaqState& state) {
 Isa best_instruction_set() {
 #ifdef SONIVEX_HAS_DISPATCH
   if (__builtin_cpu_supports("avx512f")) return Isa::kAvx512;
+  if (__builtin_cpu_supports("avx2")) return Isa::kAvx2;
 #endif
   return Isa::kBaseline;
 }

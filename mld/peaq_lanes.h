@@ -9,6 +9,7 @@
 #define SONIVEX_MLD_PEAQ_LANES_H_
 
 #include <cstring>
+#include <type_traits>
 
 #include "mld/peaq_stages.h"
 
@@ -86,20 +87,59 @@ inline Lanes round_to_float(const Lanes& v) {
 
 #endif
 
-/// Eight consecutive doubles from `p`, which need not be aligned.
-SONIVEX_ALWAYS_INLINE Lanes load_lanes(const double* p) {
-  Lanes v;
+#ifdef SONIVEX_VECTOR_LANES
+
+// Four doubles side by side, one AVX register: the unit of the stages' AVX2
+// version, where eight-double vectors would live in memory. Same operators,
+// same rounding per lane.
+typedef double Quad __attribute__((vector_size(4 * sizeof(double))));
+typedef float FloatQuad __attribute__((vector_size(4 * sizeof(float))));
+
+SONIVEX_ALWAYS_INLINE Quad round_to_float(Quad v) {
+  return __builtin_convertvector(__builtin_convertvector(v, FloatQuad), Quad);
+}
+
+/// The vector type the stages compute in for `isa`.
+template <Isa isa>
+using LanesFor = std::conditional_t<isa == Isa::kAvx2, Quad, Lanes>;
+
+#else
+
+template <Isa>
+using LanesFor = Lanes;
+
+#endif
+
+/// Doubles per vector of type V.
+template <typename V>
+inline constexpr int kWidth = static_cast<int>(sizeof(V) / sizeof(double));
+
+/// kWidth<V> consecutive doubles from `p`, which need not be aligned.
+template <typename V>
+SONIVEX_ALWAYS_INLINE V load_vector(const double* p) {
+  V v;
   std::memcpy(&v, p, sizeof v);
   return v;
 }
 
-SONIVEX_ALWAYS_INLINE void store_lanes(double* p, Lanes v) { std::memcpy(p, &v, sizeof v); }
+template <typename V>
+SONIVEX_ALWAYS_INLINE void store_vector(double* p, const V& v) {
+  std::memcpy(p, &v, sizeof v);
+}
 
-SONIVEX_ALWAYS_INLINE Lanes broadcast(double x) {
-  Lanes v;
-  for (int i = 0; i < kLanes; ++i) v[i] = x;
+template <typename V>
+SONIVEX_ALWAYS_INLINE V broadcast_vector(double x) {
+  V v;
+  for (int i = 0; i < kWidth<V>; ++i) v[i] = x;
   return v;
 }
+
+/// Eight consecutive doubles from `p`, which need not be aligned.
+SONIVEX_ALWAYS_INLINE Lanes load_lanes(const double* p) { return load_vector<Lanes>(p); }
+
+SONIVEX_ALWAYS_INLINE void store_lanes(double* p, Lanes v) { store_vector(p, v); }
+
+SONIVEX_ALWAYS_INLINE Lanes broadcast(double x) { return broadcast_vector<Lanes>(x); }
 
 #ifdef SONIVEX_VECTOR_SHUFFLES
 
@@ -141,6 +181,26 @@ SONIVEX_ALWAYS_INLINE void transpose_by_pairs(const Lanes (&r)[kLanes], Lanes (&
   std::memcpy(c, out, sizeof out);
 }
 
+// 4×4 in two rounds: pairs within each 128-bit half, then halves.
+SONIVEX_ALWAYS_INLINE void transpose_quads(const Quad (&r)[4], Quad (&c)[4]) {
+  const Quad t0 = __builtin_shufflevector(r[0], r[1], 0, 4, 2, 6);
+  const Quad t1 = __builtin_shufflevector(r[0], r[1], 1, 5, 3, 7);
+  const Quad t2 = __builtin_shufflevector(r[2], r[3], 0, 4, 2, 6);
+  const Quad t3 = __builtin_shufflevector(r[2], r[3], 1, 5, 3, 7);
+  c[0] = __builtin_shufflevector(t0, t2, 0, 1, 4, 5);
+  c[1] = __builtin_shufflevector(t1, t3, 0, 1, 4, 5);
+  c[2] = __builtin_shufflevector(t0, t2, 2, 3, 6, 7);
+  c[3] = __builtin_shufflevector(t1, t3, 2, 3, 6, 7);
+}
+
+#elif defined(SONIVEX_VECTOR_LANES)
+
+SONIVEX_ALWAYS_INLINE void transpose_quads(const Quad (&r)[4], Quad (&c)[4]) {
+  for (int j = 0; j < 4; ++j) {
+    for (int i = 0; i < 4; ++i) c[j][i] = r[i][j];
+  }
+}
+
 #endif
 
 /// The 8×8 block whose rows are r[0..7], as its columns: c[j][i] = r[i][j],
@@ -160,11 +220,32 @@ SONIVEX_ALWAYS_INLINE void transpose(const Lanes (&r)[kLanes], Lanes (&c)[kLanes
 #endif
 }
 
+#ifdef SONIVEX_VECTOR_LANES
+/// The 4×4 block whose rows are r[0..3], as its columns.
+template <Isa>
+SONIVEX_ALWAYS_INLINE void transpose(const Quad (&r)[4], Quad (&c)[4]) {
+  transpose_quads(r, c);
+}
+#endif
+
 /// dst[j][i] = src[i][j] for a rows × cols matrix (both multiples of eight),
 /// rows `src_stride` and `dst_stride` doubles apart.
 template <Isa isa>
 SONIVEX_ALWAYS_INLINE void transpose_matrix(const double* src, int rows, int cols, int src_stride,
                                             double* dst, int dst_stride) {
+#ifdef SONIVEX_VECTOR_LANES
+  if constexpr (isa == Isa::kAvx2) {
+    for (int i0 = 0; i0 < rows; i0 += 4) {
+      for (int j0 = 0; j0 < cols; j0 += 4) {
+        Quad r[4], c[4];
+        for (int i = 0; i < 4; ++i) r[i] = load_vector<Quad>(src + (i0 + i) * src_stride + j0);
+        transpose_quads(r, c);
+        for (int j = 0; j < 4; ++j) store_vector(dst + (j0 + j) * dst_stride + i0, c[j]);
+      }
+    }
+    return;
+  }
+#endif
   for (int i0 = 0; i0 < rows; i0 += kLanes) {
     for (int j0 = 0; j0 < cols; j0 += kLanes) {
       Lanes r[kLanes], c[kLanes];
@@ -184,18 +265,22 @@ SONIVEX_ALWAYS_INLINE void transpose_matrix(const double* src, int rows, int col
 // SONIVEX_DISPATCH(stage) defines `void stage(PeaqState&)`, which runs the
 // always-inlined template stage_lanes<isa> compiled for the instruction set
 // stage_instruction_set() names. Where the compiler or platform cannot select
-// by CPU, the baseline version alone. (An AVX2 version of these eight-double
-// vectors, two registers each, came out slower than the baseline with GCC 12,
-// which moves them through memory.)
+// by CPU, the baseline version alone. The AVX2 version computes in Quad, not
+// in eight-double vectors: GCC 12 moves those through memory when a register
+// holds only four doubles. None enables fused multiply-adds.
 #if defined(__x86_64__) && defined(SONIVEX_VECTOR_LANES) && !defined(SONIVEX_NO_DISPATCH)
 #define SONIVEX_HAS_DISPATCH 1
 #define SONIVEX_DISPATCH(stage)                                                                 \
   [[gnu::target("avx512f")]] static void stage##_avx512(PeaqState& state) {                   \
     stage##_lanes<Isa::kAvx512>(state);                                                        \
   }                                                                                             \
+  [[gnu::target("avx2")]] static void stage##_avx2(PeaqState& state) {                        \
+    stage##_lanes<Isa::kAvx2>(state);                                                          \
+  }                                                                                             \
   static void stage##_baseline(PeaqState& state) { stage##_lanes<Isa::kBaseline>(state); }     \
   void stage(PeaqState& state) {                                                                \
-    static void (*const kVersions[])(PeaqState&) = {stage##_baseline, stage##_avx512};          \
+    static void (*const kVersions[])(PeaqState&) = {stage##_baseline, stage##_avx2,             \
+                                                    stage##_avx512};                            \
     kVersions[static_cast<int>(stage_instruction_set())](state);                               \
   }
 #else

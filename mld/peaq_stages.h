@@ -12,7 +12,7 @@ struct PeaqState;
 /// The instruction sets the stages are compiled for, in increasing order.
 /// Each stage runs the version for the best one the CPU offers; all versions
 /// give the same digits.
-enum class Isa { kBaseline, kAvx512 };
+enum class Isa { kBaseline, kAvx2, kAvx512 };
 
 /// The instruction set the stages use: the best the CPU offers, or less
 /// after limit_instruction_set.
