@@ -273,23 +273,19 @@ SONIVEX_ALWAYS_INLINE void transpose_inputs(const PeaqState& state, int n0, SubS
   }
 }
 
-// The 16 samples of one sub-step through the resonators of the Count groups
-// of four bands from q0 on, interleaved so that their recursions overlap.
-template <int Count>
-SONIVEX_ALWAYS_INLINE void advance_quads(FilterBlock* f, const SubStepInput& in, int q0) {
-  FilterQuad s[Count];
-  for (int c = 0; c < Count; ++c) s[c] = quad_of_bank(f, q0 + c);
+// The 16 samples of one sub-step through the three resonators of bands
+// 4q .. 4q + 3. Their three recursions overlap enough to keep the arithmetic
+// busy; interleaving a second group crowds AVX2's 16 registers and ran slower.
+SONIVEX_ALWAYS_INLINE void advance_quad(FilterBlock* f, const SubStepInput& in, int q) {
+  FilterQuad s = quad_of_bank(f, q);
   for (int j = 0; j < kSubStep; ++j) {
-    for (int c = 0; c < Count; ++c) {
-      const int lane0 = (q0 + c) * 4;
-      const Quad x_new = load_vector<Quad>(&in.x_new[j][lane0]);
-      const Quad x_old = load_vector<Quad>(&in.x_old[j][lane0]);
-      advance(s[c].lower.state_re, s[c].lower.state_im, s[c].lower, x_new, x_old);
-      advance(s[c].middle.state_re, s[c].middle.state_im, s[c].middle, x_new, x_old);
-      advance(s[c].upper.state_re, s[c].upper.state_im, s[c].upper, x_new, x_old);
-    }
+    const Quad x_new = load_vector<Quad>(&in.x_new[j][4 * q]);
+    const Quad x_old = load_vector<Quad>(&in.x_old[j][4 * q]);
+    advance(s.lower.state_re, s.lower.state_im, s.lower, x_new, x_old);
+    advance(s.middle.state_re, s.middle.state_im, s.middle, x_new, x_old);
+    advance(s.upper.state_re, s.upper.state_im, s.upper, x_new, x_old);
   }
-  for (int c = 0; c < Count; ++c) store_states(f, q0 + c, s[c]);
+  store_states(f, q, s);
 }
 #endif
 
@@ -311,13 +307,6 @@ SONIVEX_ALWAYS_INLINE void read_out_bank(PeaqState& state, int row) {
              &state.out_im[row][lane0]);
   }
 }
-
-#ifdef SONIVEX_HAS_DISPATCH
-#ifndef SONIVEX_AVX2_INTERLEAVE
-#define SONIVEX_AVX2_INTERLEAVE 2
-#endif
-constexpr int kAvx2Interleave = SONIVEX_AVX2_INTERLEAVE;
-#endif
 
 template <Isa isa>
 SONIVEX_ALWAYS_INLINE void run_filter_bank_lanes(PeaqState& state) {
@@ -345,9 +334,7 @@ SONIVEX_ALWAYS_INLINE void run_filter_bank_lanes(PeaqState& state) {
     }
     if constexpr (isa == Isa::kAvx2) {
       transpose_inputs(state, m * kSubStep, in);
-      for (int q0 = 0; q0 < kBands / 4; q0 += kAvx2Interleave) {
-        advance_quads<kAvx2Interleave>(state.filters, in, q0);
-      }
+      for (int q = 0; q < kBands / 4; ++q) advance_quad(state.filters, in, q);
       continue;
     }
 #endif

@@ -123,7 +123,7 @@ SONIVEX_ALWAYS_INLINE V load_vector(const double* p) {
 }
 
 template <typename V>
-SONIVEX_ALWAYS_INLINE void store_vector(double* p, const V& v) {
+SONIVEX_ALWAYS_INLINE void store_vector(double* p, V v) {
   std::memcpy(p, &v, sizeof v);
 }
 
