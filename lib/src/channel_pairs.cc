@@ -65,16 +65,7 @@ void evaluate_on_threads(std::vector<ChannelDiff>& diffs, const Config& config,
 
 }  // namespace
 
-std::vector<ChannelDiff> build_channel_diffs(const WavData& ref, const WavData& cut,
-                                             const SharedTsmMapping& ref_mapping,
-                                             const SharedTsmMapping& cut_mapping,
-                                             const Config& config, RangeTracker& ignored_ref,
-                                             RangeTracker& ignored_cut,
-                                             const LoudnessProgress& progress, uint32_t jobs) {
-  return build_channel_diffs(SplitWav{ref.split_channels(), ref.sample_rate},
-                             SplitWav{cut.split_channels(), cut.sample_rate}, ref_mapping,
-                             cut_mapping, config, ignored_ref, ignored_cut, progress, jobs);
-}
+SplitWav split_wav(const WavData& wav) { return {wav.split_channels(), wav.sample_rate}; }
 
 std::vector<ChannelDiff> build_channel_diffs(SplitWav ref, SplitWav cut,
                                              const SharedTsmMapping& ref_mapping,

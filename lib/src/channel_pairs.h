@@ -29,11 +29,21 @@ struct LoudnessStep {
 /// on long files. May be empty.
 using LoudnessProgress = std::function<void(const LoudnessStep&)>;
 
+/// One file split into its channels (WavData::split_channels), with its
+/// sample rate.
+struct SplitWav {
+  std::vector<std::vector<float>> channels;
+  uint32_t sample_rate = 0;
+};
+
+SplitWav split_wav(const WavData& wav);
+
 /// Builds one ChannelDiff per channel index (config.channels of them, in
 /// channel order), then evaluates each in order, adding the regions the
 /// evaluation finds to the side's list, then checks that all channels of a
-/// side agree on both lengths. Each channel's samples are held once, by its
-/// Channel; the files themselves are only read.
+/// side agree on both lengths. The split files' channels move into the
+/// pairs: a caller that releases the interleaved samples after splitting
+/// holds every sample once while the loudness model runs.
 ///
 /// With `jobs` above 1, the loudness matrices of all channels and sides are
 /// computed first, on up to `jobs` threads (channel 0 ref, channel 0 cut,
@@ -41,24 +51,6 @@ using LoudnessProgress = std::function<void(const LoudnessStep&)>;
 /// the calling thread; the results are the same for any `jobs`. `progress`
 /// is always called on the calling thread, in the same order of steps, as
 /// each step is taken up by a thread.
-std::vector<ChannelDiff> build_channel_diffs(const WavData& ref, const WavData& cut,
-                                             const SharedTsmMapping& ref_mapping,
-                                             const SharedTsmMapping& cut_mapping,
-                                             const Config& config, RangeTracker& ignored_ref,
-                                             RangeTracker& ignored_cut,
-                                             const LoudnessProgress& progress = {},
-                                             uint32_t jobs = 1);
-
-/// One file already split into its channels (WavData::split_channels), with
-/// its sample rate.
-struct SplitWav {
-  std::vector<std::vector<float>> channels;
-  uint32_t sample_rate = 0;
-};
-
-/// build_channel_diffs on split files, whose channels move into the pairs:
-/// a caller that releases the interleaved samples after splitting holds
-/// every sample once while the loudness model runs.
 std::vector<ChannelDiff> build_channel_diffs(SplitWav ref, SplitWav cut,
                                              const SharedTsmMapping& ref_mapping,
                                              const SharedTsmMapping& cut_mapping,

@@ -45,7 +45,8 @@ TEST(ChannelPairsTest, BuildsAndEvaluatesEveryChannelInOrder) {
   ignored_cut.add(150, 200);
 
   const std::vector<ChannelDiff> diffs =
-      build_channel_diffs(ref, cut, nullptr, nullptr, stereo_config(false), ignored_ref, ignored_cut);
+      build_channel_diffs(split_wav(ref), split_wav(cut), nullptr, nullptr, stereo_config(false),
+                          ignored_ref, ignored_cut);
   ASSERT_EQ(diffs.size(), 2u);
   EXPECT_TRUE(std::signbit(diffs[1].ref_channel.samples[0]));
   EXPECT_FALSE(std::signbit(diffs[0].ref_channel.samples[0]));
@@ -76,8 +77,8 @@ TEST(ChannelPairsTest, ProgressIsToldBeforeEachSideOfEachChannel) {
     steps.push_back(std::to_string(step.channel) + "/" + std::to_string(step.channels) +
                     (step.side == LoudnessSide::kRef ? " ref" : " cut"));
   };
-  build_channel_diffs(ref, cut, nullptr, nullptr, stereo_config(false), ignored_ref, ignored_cut,
-                      progress);
+  build_channel_diffs(split_wav(ref), split_wav(cut), nullptr, nullptr, stereo_config(false),
+                      ignored_ref, ignored_cut, progress);
   EXPECT_EQ(steps, (std::vector<std::string>{"0/2 ref", "0/2 cut", "1/2 ref", "1/2 cut"}));
 }
 
@@ -90,7 +91,8 @@ TEST(ChannelPairsTest, ChannelsOfASideAddToOneList) {
   RangeTracker ignored_cut;
 
   const std::vector<ChannelDiff> diffs = build_channel_diffs(
-      ref, cut, nullptr, cut_mapping, stereo_config(true), ignored_ref, ignored_cut);
+      split_wav(ref), split_wav(cut), nullptr, cut_mapping, stereo_config(true), ignored_ref,
+      ignored_cut);
   ASSERT_EQ(diffs.size(), 2u);
   for (const ChannelDiff& diff : diffs) {
     EXPECT_EQ(diff.mld.segment_mld, (SegmentMld{0.0f, std::nullopt}));
@@ -110,7 +112,8 @@ TEST(ChannelPairsTest, TailBeyondTheLastSegmentIsIgnored) {
   RangeTracker ignored_cut;
 
   const std::vector<ChannelDiff> diffs =
-      build_channel_diffs(ref, cut, nullptr, cut_mapping, config, ignored_ref, ignored_cut);
+      build_channel_diffs(split_wav(ref), split_wav(cut), nullptr, cut_mapping, config,
+                          ignored_ref, ignored_cut);
   ASSERT_EQ(diffs.size(), 1u);
   EXPECT_EQ(diffs[0].mld.segment_mld.size(), 3u);
   EXPECT_EQ(ignored_ref.ranges(), (Ranges{{288, 300}}));
@@ -161,9 +164,9 @@ Evaluated evaluate_pair(const RealPair& pair, uint32_t jobs) {
     result.steps.push_back(std::to_string(step.channel) + "/" + std::to_string(step.channels) +
                            (step.side == LoudnessSide::kRef ? " ref" : " cut"));
   };
-  result.diffs = build_channel_diffs(diff.ref_wav(), diff.cut_wav(), ref_mapping, cut_mapping,
-                                     diff.config(), result.ignored_ref, result.ignored_cut,
-                                     progress, jobs);
+  result.diffs = build_channel_diffs(split_wav(diff.ref_wav()), split_wav(diff.cut_wav()),
+                                     ref_mapping, cut_mapping, diff.config(), result.ignored_ref,
+                                     result.ignored_cut, progress, jobs);
   return result;
 }
 

@@ -50,7 +50,8 @@ ChannelStatistics statistics_by_position(const Samples& ref, const Samples& cut,
     const bool rc = clips(ref[i]), cc = clips(cut[i]);
     const bool rw = wraps(i > 0 ? ref[i - 1] : 0.0f, ref[i]);
     const bool cw = wraps(i > 0 ? cut[i - 1] : 0.0f, cut[i]);
-    s.clippings_ref += rc, s.clippings_cut += cc, s.wrap_arounds_ref += rw, s.wrap_arounds_cut += cw;
+    s.clippings_ref += rc, s.clippings_cut += cc;
+    s.wrap_arounds_ref += rw, s.wrap_arounds_cut += cw;
     wrt.clippings_missing += rc && !cc, wrt.clippings_additional += cc && !rc;
     wrt.wrap_arounds_missing += rw && !cw, wrt.wrap_arounds_additional += cw && !rw;
   }

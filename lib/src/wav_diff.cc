@@ -132,9 +132,9 @@ Result<WavDiff> WavDiff::create(WavData ref, WavData cut, SharedTsmMapping ref_m
 const std::vector<ChannelDiff>& WavDiff::channel_diffs(const LoudnessProgress& progress,
                                                        uint32_t jobs) {
   if (!channel_diffs_) {
-    SplitWav ref{ref_.split_channels(), ref_.sample_rate};
+    SplitWav ref = split_wav(ref_);
     release_samples(ref_);
-    SplitWav cut{cut_.split_channels(), cut_.sample_rate};
+    SplitWav cut = split_wav(cut_);
     release_samples(cut_);
     channel_diffs_ = build_channel_diffs(std::move(ref), std::move(cut), ref_mapping_,
                                          cut_mapping_, config_, ignored_ref_, ignored_cut_,
