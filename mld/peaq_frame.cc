@@ -64,9 +64,12 @@ SONIVEX_ALWAYS_INLINE void gather_inputs(const PeaqState& state, int n0, SubStep
 }
 
 // state ← ((state + x_new) + comb·x_old) × rotation, with real x_new, x_old.
+// The inputs come by reference: the AVX-512 kernels call this, and a vector
+// passed by value to a function not compiled for AVX-512 would change the
+// calling convention (which Clang refuses even when the call is inlined).
 template <typename V, typename Resonator>
-SONIVEX_ALWAYS_INLINE void advance(V& state_re, V& state_im, const Resonator& r, V x_new,
-                                   V x_old) {
+SONIVEX_ALWAYS_INLINE void advance(V& state_re, V& state_im, const Resonator& r, const V& x_new,
+                                   const V& x_old) {
   const V a_re = (state_re + x_new) + r.comb_re * x_old;
   const V a_im = state_im + r.comb_im * x_old;
   state_re = a_re * r.rotation_re - a_im * r.rotation_im;

@@ -77,7 +77,7 @@ class JsonParser {
       skip_space();
       JsonValue member;
       if (!parse_value(member, depth + 1)) return false;
-      value.object.emplace_back(std::move(key), std::move(member));
+      value.object.push_back({std::move(key), std::move(member)});
       skip_space();
       if (peek() == ',') {
         ++pos_;

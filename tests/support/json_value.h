@@ -13,6 +13,8 @@
 
 namespace sonivex::testing {
 
+struct JsonMember;
+
 struct JsonValue {
   enum class Type { kNull, kBool, kNumber, kString, kArray, kObject };
 
@@ -21,7 +23,8 @@ struct JsonValue {
   std::string number;  // the number's text as written
   std::string string;
   std::vector<JsonValue> array;
-  std::vector<std::pair<std::string, JsonValue>> object;  // in document order
+  // A vector may hold a type still incomplete here; a std::pair may not.
+  std::vector<JsonMember> object;  // in document order
 
   bool is_null() const { return type == Type::kNull; }
   bool has(std::string_view key) const;
@@ -38,6 +41,11 @@ struct JsonValue {
   double as_f64() const;
   bool as_bool() const;
   const std::string& as_string() const;
+};
+
+struct JsonMember {
+  std::string name;
+  JsonValue value;
 };
 
 /// The value of a whole document, or nothing with the reason in `error`.
