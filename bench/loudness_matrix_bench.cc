@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "src/peaq.h"
-#include "src/wav.h"
+#include "lib/src/peaq.h"
+#include "lib/src/wav.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <variant>
 
-#include "src/tsm/jbm_trace.h"
-#include "src/tsm/tsm_trace.h"
+#include "lib/src/tsm/jbm_trace.h"
+#include "lib/src/tsm/tsm_trace.h"
 
 namespace {
 

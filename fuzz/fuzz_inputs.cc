@@ -13,13 +13,13 @@
 #include <variant>
 #include <vector>
 
-#include "src/cli_options.h"
-#include "src/fatal.h"
-#include "src/tsm/jbm_trace.h"
-#include "src/tsm/mapping.h"
-#include "src/tsm/tsm_trace.h"
-#include "src/usage.h"
-#include "src/wav.h"
+#include "cli/src/cli_options.h"
+#include "lib/src/fatal.h"
+#include "lib/src/tsm/jbm_trace.h"
+#include "lib/src/tsm/mapping.h"
+#include "lib/src/tsm/tsm_trace.h"
+#include "cli/src/usage.h"
+#include "lib/src/wav.h"
 
 namespace sonivex::fuzz {
 namespace {

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "fuzz/fuzz_inputs.h"
-#include "src/fatal.h"
+#include "lib/src/fatal.h"
 #include "support/temp_dir.h"
 
 namespace sonivex {

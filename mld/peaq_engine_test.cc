@@ -19,7 +19,7 @@
 #include "mld/peaq_state.h"
 #include "mld/reference/peaq_engine.h"
 #include "mld/reference/peaq_state.h"
-#include "src/wav.h"
+#include "lib/src/wav.h"
 #include "support/raw_audio.h"
 
 namespace mld {

@@ -1,8 +1,8 @@
-#include "src/cli_arguments.h"
+#include "cli/src/cli_arguments.h"
 
 #include <array>
 
-#include "src/fatal.h"
+#include "lib/src/fatal.h"
 
 namespace sonivex {
 namespace {

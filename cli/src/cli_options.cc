@@ -1,14 +1,14 @@
-#include "src/cli_options.h"
+#include "cli/src/cli_options.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <string_view>
 #include <vector>
 
-#include "src/cli_arguments.h"
-#include "src/number_parse.h"
-#include "src/quote.h"
-#include "src/usage.h"
+#include "cli/src/cli_arguments.h"
+#include "cli/src/number_parse.h"
+#include "lib/src/quote.h"
+#include "cli/src/usage.h"
 
 namespace sonivex {
 namespace {

@@ -1,4 +1,4 @@
-#include "src/cli_options.h"
+#include "cli/src/cli_options.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "src/usage.h"
+#include "cli/src/usage.h"
 
 namespace sonivex {
 namespace {

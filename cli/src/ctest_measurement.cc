@@ -1,6 +1,6 @@
-#include "src/ctest_measurement.h"
+#include "cli/src/ctest_measurement.h"
 
-#include "src/number_format.h"
+#include "lib/src/number_format.h"
 
 namespace sonivex {
 

@@ -1,4 +1,4 @@
-#include "src/fixed_notation.h"
+#include "cli/src/fixed_notation.h"
 
 #include <charconv>
 #include <cmath>

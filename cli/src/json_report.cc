@@ -1,11 +1,11 @@
-#include "src/json_report.h"
+#include "cli/src/json_report.h"
 
 #include <variant>
 
-#include "src/fatal.h"
-#include "src/json_writer.h"
-#include "src/segmented_mld.h"
-#include "src/usage.h"
+#include "lib/src/fatal.h"
+#include "cli/src/json_writer.h"
+#include "lib/src/segmented_mld.h"
+#include "cli/src/usage.h"
 
 namespace sonivex {
 

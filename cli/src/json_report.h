@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "src/report.h"
+#include "lib/src/report.h"
 
 namespace sonivex {
 

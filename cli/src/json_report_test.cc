@@ -1,4 +1,4 @@
-#include "src/json_report.h"
+#include "cli/src/json_report.h"
 
 #include <gtest/gtest.h>
 

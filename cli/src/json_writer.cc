@@ -1,10 +1,10 @@
-#include "src/json_writer.h"
+#include "cli/src/json_writer.h"
 
 #include <cmath>
 
-#include "src/fatal.h"
-#include "src/markup_escape.h"
-#include "src/number_format.h"
+#include "lib/src/fatal.h"
+#include "cli/src/markup_escape.h"
+#include "lib/src/number_format.h"
 
 namespace sonivex {
 

@@ -1,4 +1,4 @@
-#include "src/json_writer.h"
+#include "cli/src/json_writer.h"
 
 #include <gtest/gtest.h>
 

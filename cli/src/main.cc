@@ -1,3 +1,3 @@
-#include "src/run.h"
+#include "cli/src/run.h"
 
 int main(int argc, char** argv) { return sonivex::run(argc, argv); }

@@ -1,9 +1,9 @@
-#include "src/markup_escape.h"
+#include "cli/src/markup_escape.h"
 
 #include <cstdint>
 #include <cstdio>
 
-#include "src/utf8.h"
+#include "lib/src/utf8.h"
 
 namespace sonivex {
 

@@ -1,4 +1,4 @@
-#include "src/markup_escape.h"
+#include "cli/src/markup_escape.h"
 
 #include <gtest/gtest.h>
 

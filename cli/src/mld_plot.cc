@@ -1,12 +1,12 @@
-#include "src/mld_plot.h"
+#include "cli/src/mld_plot.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 
-#include "src/fixed_notation.h"
-#include "src/markup_escape.h"
-#include "src/number_format.h"
+#include "cli/src/fixed_notation.h"
+#include "cli/src/markup_escape.h"
+#include "lib/src/number_format.h"
 
 namespace sonivex {
 

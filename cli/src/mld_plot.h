@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "src/tsm/mapping.h"
+#include "lib/src/tsm/mapping.h"
 
 namespace sonivex {
 

@@ -1,4 +1,4 @@
-#include "src/mld_plot.h"
+#include "cli/src/mld_plot.h"
 
 #include <gtest/gtest.h>
 

@@ -29,7 +29,7 @@
 #include <string_view>
 #include <type_traits>
 
-#include "src/result.h"
+#include "lib/src/result.h"
 
 namespace sonivex {
 

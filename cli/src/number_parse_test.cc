@@ -1,4 +1,4 @@
-#include "src/number_parse.h"
+#include "cli/src/number_parse.h"
 
 #include <gtest/gtest.h>
 

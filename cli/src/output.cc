@@ -1,4 +1,4 @@
-#include "src/output.h"
+#include "cli/src/output.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -8,7 +8,7 @@
 #include <cstring>
 #include <string>
 
-#include "src/fatal.h"
+#include "lib/src/fatal.h"
 
 namespace sonivex {
 

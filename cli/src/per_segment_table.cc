@@ -1,9 +1,9 @@
-#include "src/per_segment_table.h"
+#include "cli/src/per_segment_table.h"
 
 #include <algorithm>
 
-#include "src/fatal.h"
-#include "src/number_format.h"
+#include "lib/src/fatal.h"
+#include "lib/src/number_format.h"
 
 namespace sonivex {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "src/tsm/mapping.h"
+#include "lib/src/tsm/mapping.h"
 
 namespace sonivex {
 

@@ -1,4 +1,4 @@
-#include "src/progress_line.h"
+#include "cli/src/progress_line.h"
 
 #include <unistd.h>
 

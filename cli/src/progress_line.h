@@ -7,7 +7,7 @@
 
 #include <cstdio>
 
-#include "src/channel_pairs.h"
+#include "lib/src/channel_pairs.h"
 
 namespace sonivex {
 

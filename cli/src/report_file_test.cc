@@ -1,4 +1,4 @@
-#include "src/report_file.h"
+#include "cli/src/report_file.h"
 
 #include <gtest/gtest.h>
 

@@ -1,22 +1,22 @@
-#include "src/run.h"
+#include "cli/src/run.h"
 
 #include <cstdio>
 #include <string>
 #include <variant>
 
-#include "src/cli_options.h"
-#include "src/ctest_measurement.h"
-#include "src/json_report.h"
-#include "src/mld_plot.h"
-#include "src/output.h"
-#include "src/per_segment_table.h"
-#include "src/progress_line.h"
-#include "src/report.h"
-#include "src/report_file.h"
-#include "src/text_report.h"
-#include "src/trace_inputs.h"
-#include "src/wav.h"
-#include "src/wav_diff.h"
+#include "cli/src/cli_options.h"
+#include "cli/src/ctest_measurement.h"
+#include "cli/src/json_report.h"
+#include "cli/src/mld_plot.h"
+#include "cli/src/output.h"
+#include "cli/src/per_segment_table.h"
+#include "cli/src/progress_line.h"
+#include "lib/src/report.h"
+#include "cli/src/report_file.h"
+#include "cli/src/text_report.h"
+#include "cli/src/trace_inputs.h"
+#include "lib/src/wav.h"
+#include "lib/src/wav_diff.h"
 
 namespace sonivex {
 

@@ -1,8 +1,8 @@
-#include "src/text_report.h"
+#include "cli/src/text_report.h"
 
-#include "src/fatal.h"
-#include "src/fixed_notation.h"
-#include "src/text_utils.h"
+#include "lib/src/fatal.h"
+#include "cli/src/fixed_notation.h"
+#include "cli/src/text_utils.h"
 
 namespace sonivex {
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "src/report.h"
+#include "lib/src/report.h"
 
 namespace sonivex {
 

@@ -1,8 +1,8 @@
-#include "src/text_report.h"
+#include "cli/src/text_report.h"
 
 #include <gtest/gtest.h>
 
-#include "src/text_utils.h"
+#include "cli/src/text_utils.h"
 
 namespace sonivex {
 namespace {

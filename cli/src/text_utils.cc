@@ -1,6 +1,6 @@
-#include "src/text_utils.h"
+#include "cli/src/text_utils.h"
 
-#include "src/fatal.h"
+#include "lib/src/fatal.h"
 
 namespace sonivex {
 

@@ -1,11 +1,11 @@
-#include "src/trace_inputs.h"
+#include "cli/src/trace_inputs.h"
 
 #include <memory>
 #include <variant>
 
-#include "src/tsm/error_pattern_file.h"
-#include "src/tsm/jbm_trace.h"
-#include "src/tsm/tsm_trace.h"
+#include "lib/src/tsm/error_pattern_file.h"
+#include "lib/src/tsm/jbm_trace.h"
+#include "lib/src/tsm/tsm_trace.h"
 
 namespace sonivex {
 

@@ -3,10 +3,10 @@
 #ifndef SONIVEX_CLI_TRACE_INPUTS_H_
 #define SONIVEX_CLI_TRACE_INPUTS_H_
 
-#include "src/cli_options.h"
-#include "src/result.h"
-#include "src/tsm/mapping.h"
-#include "src/wav.h"
+#include "cli/src/cli_options.h"
+#include "lib/src/result.h"
+#include "lib/src/tsm/mapping.h"
+#include "lib/src/wav.h"
 
 namespace sonivex {
 

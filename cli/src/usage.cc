@@ -1,9 +1,9 @@
-#include "src/usage.h"
+#include "cli/src/usage.h"
 
 #include <algorithm>
 #include <vector>
 
-#include "src/cli_arguments.h"
+#include "cli/src/cli_arguments.h"
 
 namespace sonivex {
 namespace {

@@ -1,4 +1,4 @@
-#include "src/usage.h"
+#include "cli/src/usage.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "src/channel.h"
+#include "lib/src/channel.h"
 
 #include <utility>
 
-#include "src/fatal.h"
+#include "lib/src/fatal.h"
 
 namespace sonivex {
 

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "src/peaq.h"
-#include "src/tsm/mapping.h"
+#include "lib/src/peaq.h"
+#include "lib/src/tsm/mapping.h"
 
 namespace sonivex {
 

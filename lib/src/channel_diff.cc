@@ -1,8 +1,8 @@
-#include "src/channel_diff.h"
+#include "lib/src/channel_diff.h"
 
 #include <utility>
 
-#include "src/fatal.h"
+#include "lib/src/fatal.h"
 
 namespace sonivex {
 

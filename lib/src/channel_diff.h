@@ -7,13 +7,13 @@
 #include <cstdint>
 #include <functional>
 
-#include "src/channel.h"
-#include "src/channel_statistics.h"
-#include "src/config.h"
-#include "src/range_tracker.h"
-#include "src/segmented_mld.h"
-#include "src/tsm/mapping.h"
-#include "src/wav.h"
+#include "lib/src/channel.h"
+#include "lib/src/channel_statistics.h"
+#include "lib/src/config.h"
+#include "lib/src/range_tracker.h"
+#include "lib/src/segmented_mld.h"
+#include "lib/src/tsm/mapping.h"
+#include "lib/src/wav.h"
 
 namespace sonivex {
 

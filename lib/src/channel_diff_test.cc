@@ -1,4 +1,4 @@
-#include "src/channel_diff.h"
+#include "lib/src/channel_diff.h"
 
 #include <gtest/gtest.h>
 

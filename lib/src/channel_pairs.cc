@@ -1,9 +1,9 @@
-#include "src/channel_pairs.h"
+#include "lib/src/channel_pairs.h"
 
 #include <utility>
 
-#include "src/fatal.h"
-#include "src/parallel_items.h"
+#include "lib/src/fatal.h"
+#include "lib/src/parallel_items.h"
 
 namespace sonivex {
 

@@ -8,12 +8,12 @@
 #include <optional>
 #include <vector>
 
-#include "src/channel_diff.h"
-#include "src/config.h"
-#include "src/peaq.h"
-#include "src/range_tracker.h"
-#include "src/tsm/mapping.h"
-#include "src/wav.h"
+#include "lib/src/channel_diff.h"
+#include "lib/src/config.h"
+#include "lib/src/peaq.h"
+#include "lib/src/range_tracker.h"
+#include "lib/src/tsm/mapping.h"
+#include "lib/src/wav.h"
 
 namespace sonivex {
 

@@ -1,4 +1,4 @@
-#include "src/channel_pairs.h"
+#include "lib/src/channel_pairs.h"
 
 #include <gtest/gtest.h>
 
@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "src/tsm/jbm_trace.h"
-#include "src/wav_diff.h"
+#include "lib/src/tsm/jbm_trace.h"
+#include "lib/src/wav_diff.h"
 
 namespace sonivex {
 namespace {

@@ -1,10 +1,10 @@
-#include "src/channel_statistics.h"
+#include "lib/src/channel_statistics.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "src/fatal.h"
-#include "src/ignore.h"
+#include "lib/src/fatal.h"
+#include "lib/src/ignore.h"
 
 namespace sonivex {
 

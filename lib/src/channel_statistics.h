@@ -8,7 +8,7 @@
 #include <optional>
 #include <span>
 
-#include "src/tsm/mapping.h"
+#include "lib/src/tsm/mapping.h"
 
 namespace sonivex {
 

@@ -1,4 +1,4 @@
-#include "src/channel_statistics.h"
+#include "lib/src/channel_statistics.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "src/fatal.h"
+#include "lib/src/fatal.h"
 
 #include <cstdio>
 #include <cstdlib>

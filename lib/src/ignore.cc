@@ -1,6 +1,6 @@
-#include "src/ignore.h"
+#include "lib/src/ignore.h"
 
-#include "src/fatal.h"
+#include "lib/src/fatal.h"
 
 namespace sonivex {
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <span>
 
-#include "src/tsm/mapping.h"
+#include "lib/src/tsm/mapping.h"
 
 namespace sonivex {
 

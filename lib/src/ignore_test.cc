@@ -1,4 +1,4 @@
-#include "src/ignore.h"
+#include "lib/src/ignore.h"
 
 #include <gtest/gtest.h>
 

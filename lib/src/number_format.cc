@@ -1,4 +1,4 @@
-#include "src/number_format.h"
+#include "lib/src/number_format.h"
 
 #include <charconv>
 #include <cmath>
@@ -6,7 +6,7 @@
 #include <string_view>
 #include <system_error>
 
-#include "src/fatal.h"
+#include "lib/src/fatal.h"
 
 namespace sonivex {
 namespace {

@@ -1,4 +1,4 @@
-#include "src/number_format.h"
+#include "lib/src/number_format.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "src/parallel_items.h"
+#include "lib/src/parallel_items.h"
 
 #include <algorithm>
 #include <condition_variable>

@@ -1,4 +1,4 @@
-#include "src/parallel_items.h"
+#include "lib/src/parallel_items.h"
 
 #include <gtest/gtest.h>
 #include <sys/mman.h>
@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "src/peaq.h"
+#include "lib/src/peaq.h"
 
 namespace sonivex {
 namespace {

@@ -1,11 +1,11 @@
-#include "src/peaq.h"
+#include "lib/src/peaq.h"
 
 #include <cstdint>
 #include <memory>
 #include <string>
 
 #include "mld/peaq_engine.h"
-#include "src/fatal.h"
+#include "lib/src/fatal.h"
 
 namespace sonivex {
 namespace {

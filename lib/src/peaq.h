@@ -8,7 +8,7 @@
 #include <span>
 #include <vector>
 
-#include "src/fatal.h"
+#include "lib/src/fatal.h"
 
 namespace sonivex {
 

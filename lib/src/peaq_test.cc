@@ -1,4 +1,4 @@
-#include "src/peaq.h"
+#include "lib/src/peaq.h"
 
 #include <gtest/gtest.h>
 #include <sys/mman.h>

@@ -1,9 +1,9 @@
-#include "src/quote.h"
+#include "lib/src/quote.h"
 
 #include <cstdint>
 #include <cstdio>
 
-#include "src/utf8.h"
+#include "lib/src/utf8.h"
 
 namespace sonivex {
 namespace {

@@ -1,4 +1,4 @@
-#include "src/quote.h"
+#include "lib/src/quote.h"
 
 #include <gtest/gtest.h>
 

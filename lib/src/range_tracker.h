@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "src/tsm/mapping.h"
+#include "lib/src/tsm/mapping.h"
 
 namespace sonivex {
 

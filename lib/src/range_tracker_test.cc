@@ -1,4 +1,4 @@
-#include "src/range_tracker.h"
+#include "lib/src/range_tracker.h"
 
 #include <gtest/gtest.h>
 

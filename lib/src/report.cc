@@ -1,9 +1,9 @@
-#include "src/report.h"
+#include "lib/src/report.h"
 
 #include <cmath>
 
-#include "src/fatal.h"
-#include "src/wav_diff.h"
+#include "lib/src/fatal.h"
+#include "lib/src/wav_diff.h"
 
 namespace sonivex {
 

@@ -8,9 +8,9 @@
 #include <variant>
 #include <vector>
 
-#include "src/channel_statistics.h"
-#include "src/config.h"
-#include "src/tsm/mapping.h"
+#include "lib/src/channel_statistics.h"
+#include "lib/src/config.h"
+#include "lib/src/tsm/mapping.h"
 
 namespace sonivex {
 

@@ -1,9 +1,9 @@
-#include "src/segmented_mld.h"
+#include "lib/src/segmented_mld.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "src/fatal.h"
+#include "lib/src/fatal.h"
 
 namespace sonivex {
 

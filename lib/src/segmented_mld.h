@@ -15,9 +15,9 @@
 #include <optional>
 #include <vector>
 
-#include "src/peaq.h"
-#include "src/range_tracker.h"
-#include "src/tsm/mapping.h"
+#include "lib/src/peaq.h"
+#include "lib/src/range_tracker.h"
+#include "lib/src/tsm/mapping.h"
 
 namespace sonivex {
 

@@ -1,4 +1,4 @@
-#include "src/segmented_mld.h"
+#include "lib/src/segmented_mld.h"
 
 #include <gtest/gtest.h>
 

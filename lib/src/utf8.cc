@@ -1,4 +1,4 @@
-#include "src/utf8.h"
+#include "lib/src/utf8.h"
 
 #include <cstdint>
 

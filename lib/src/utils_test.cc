@@ -1,4 +1,4 @@
-#include "src/utils.h"
+#include "lib/src/utils.h"
 
 #include <gtest/gtest.h>
 

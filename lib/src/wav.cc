@@ -1,4 +1,4 @@
-#include "src/wav.h"
+#include "lib/src/wav.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -12,8 +12,8 @@
 #include <optional>
 #include <span>
 
-#include "src/fatal.h"
-#include "src/quote.h"
+#include "lib/src/fatal.h"
+#include "lib/src/quote.h"
 
 namespace sonivex {
 namespace {

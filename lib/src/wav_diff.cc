@@ -1,10 +1,10 @@
-#include "src/wav_diff.h"
+#include "lib/src/wav_diff.h"
 
 #include <cmath>
 #include <string>
 
-#include "src/fatal.h"
-#include "src/utils.h"
+#include "lib/src/fatal.h"
+#include "lib/src/utils.h"
 
 namespace sonivex {
 

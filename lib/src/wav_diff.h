@@ -8,13 +8,13 @@
 #include <optional>
 #include <vector>
 
-#include "src/channel_diff.h"
-#include "src/channel_pairs.h"
-#include "src/config.h"
-#include "src/range_tracker.h"
-#include "src/result.h"
-#include "src/tsm/mapping.h"
-#include "src/wav.h"
+#include "lib/src/channel_diff.h"
+#include "lib/src/channel_pairs.h"
+#include "lib/src/config.h"
+#include "lib/src/range_tracker.h"
+#include "lib/src/result.h"
+#include "lib/src/tsm/mapping.h"
+#include "lib/src/wav.h"
 
 namespace sonivex {
 

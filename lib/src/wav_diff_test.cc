@@ -1,4 +1,4 @@
-#include "src/wav_diff.h"
+#include "lib/src/wav_diff.h"
 
 #include <gtest/gtest.h>
 

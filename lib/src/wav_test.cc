@@ -1,4 +1,4 @@
-#include "src/wav.h"
+#include "lib/src/wav.h"
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -15,7 +15,7 @@
 #include <thread>
 #include <vector>
 
-#include "src/quote.h"
+#include "lib/src/quote.h"
 #include "support/temp_dir.h"
 #include "support/wav_builder.h"
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "src/fixed_notation.h"
+#include "cli/src/fixed_notation.h"
 #include "support/json_value.h"
 #include "support/run_program.h"
 #include "support/temp_dir.h"

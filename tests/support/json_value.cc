@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <stdexcept>
 
-#include "src/utf8.h"
+#include "lib/src/utf8.h"
 
 namespace sonivex::testing {
 

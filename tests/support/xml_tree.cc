@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "src/utf8.h"
+#include "lib/src/utf8.h"
 
 namespace sonivex::testing {
 

@@ -1,4 +1,4 @@
-#include "src/tsm/error_pattern_file.h"
+#include "lib/src/tsm/error_pattern_file.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "src/fatal.h"
+#include "lib/src/fatal.h"
 
 namespace sonivex {
 namespace {

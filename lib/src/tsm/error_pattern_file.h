@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "src/tsm/jbm_trace.h"
+#include "lib/src/tsm/jbm_trace.h"
 
 namespace sonivex {
 

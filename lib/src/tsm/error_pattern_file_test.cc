@@ -1,4 +1,4 @@
-#include "src/tsm/error_pattern_file.h"
+#include "lib/src/tsm/error_pattern_file.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -1,10 +1,10 @@
-#include "src/tsm/jbm_trace.h"
+#include "lib/src/tsm/jbm_trace.h"
 
 #include <cmath>
 
-#include "src/fatal.h"
-#include "src/number_format.h"
-#include "src/tsm/trace_text.h"
+#include "lib/src/fatal.h"
+#include "lib/src/number_format.h"
+#include "lib/src/tsm/trace_text.h"
 
 namespace sonivex {
 namespace {

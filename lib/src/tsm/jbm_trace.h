@@ -13,8 +13,8 @@
 #include <variant>
 #include <vector>
 
-#include "src/tsm/mapping.h"
-#include "src/utils.h"
+#include "lib/src/tsm/mapping.h"
+#include "lib/src/utils.h"
 
 namespace sonivex {
 

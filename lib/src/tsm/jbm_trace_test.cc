@@ -1,11 +1,11 @@
-#include "src/tsm/jbm_trace.h"
+#include "lib/src/tsm/jbm_trace.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <utility>
 
-#include "src/number_format.h"
+#include "lib/src/number_format.h"
 #include "support/death_text.h"
 #include "support/temp_dir.h"
 

@@ -1,8 +1,8 @@
-#include "src/tsm/mapping.h"
+#include "lib/src/tsm/mapping.h"
 
 #include <algorithm>
 
-#include "src/fatal.h"
+#include "lib/src/fatal.h"
 
 namespace sonivex {
 

@@ -1,4 +1,4 @@
-#include "src/tsm/mapping.h"
+#include "lib/src/tsm/mapping.h"
 
 #include <gtest/gtest.h>
 

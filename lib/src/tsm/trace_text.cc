@@ -1,4 +1,4 @@
-#include "src/tsm/trace_text.h"
+#include "lib/src/tsm/trace_text.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -9,8 +9,8 @@
 #include <cstring>
 #include <system_error>
 
-#include "src/quote.h"
-#include "src/utf8.h"
+#include "lib/src/quote.h"
+#include "lib/src/utf8.h"
 
 namespace sonivex {
 namespace {

@@ -15,7 +15,7 @@
 #include <variant>
 #include <vector>
 
-#include "src/fatal.h"
+#include "lib/src/fatal.h"
 
 namespace sonivex {
 

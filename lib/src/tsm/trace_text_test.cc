@@ -1,4 +1,4 @@
-#include "src/tsm/trace_text.h"
+#include "lib/src/tsm/trace_text.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
-#include "src/tsm/tsm_trace.h"
+#include "lib/src/tsm/tsm_trace.h"
 
 #include <vector>
 
-#include "src/fatal.h"
-#include "src/tsm/trace_text.h"
+#include "lib/src/fatal.h"
+#include "lib/src/tsm/trace_text.h"
 
 namespace sonivex {
 namespace {

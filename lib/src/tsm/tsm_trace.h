@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "src/tsm/mapping.h"
+#include "lib/src/tsm/mapping.h"
 
 namespace sonivex {
 

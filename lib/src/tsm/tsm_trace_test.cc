@@ -1,4 +1,4 @@
-#include "src/tsm/tsm_trace.h"
+#include "lib/src/tsm/tsm_trace.h"
 
 #include <gtest/gtest.h>
 
