@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "lib/src/fatal.h"
+#include "cli/src/fatal_stop.h"
 
 namespace sonivex {
 namespace {
@@ -53,7 +53,7 @@ const ArgumentInfo& argument_info(ArgumentId id) {
   for (const ArgumentInfo& info : kArguments) {
     if (info.id == id) return info;
   }
-  fatal("assertion failed: every argument id has a info");
+  fatal_stop("assertion failed: every argument id has a info");
 }
 
 const ArgumentInfo* find_long_argument(std::string_view long_name) {

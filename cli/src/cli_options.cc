@@ -187,7 +187,7 @@ class ArgumentScanner {
       case ArgumentId::kMldMax:
         return set_number(info, value, parse_f32(value), options_.mld_max.emplace());
       case ArgumentId::kPeaqPlaybackLevel:
-        return set_number(info, value, parse_f64(value), options_.peaq_playback_level);
+        return set_number(info, value, parse_f64(value), options_.playback_level);
       case ArgumentId::kJobs:
         return set_number(info, value, parse_thread_count(value), options_.jobs);
       case ArgumentId::kRefJbmTrace: options_.ref_jbm_trace = value; break;

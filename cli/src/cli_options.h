@@ -49,11 +49,13 @@
 #include <string>
 #include <variant>
 
+#include "sonivex/report.h"
+
 namespace sonivex {
 
 /// The parsed command line, one field per argument.
 struct CliOptions {
-  uint32_t frame_size_ms = 20;                   // -f, --frame-size-ms
+  uint32_t frame_size_ms = kDefaultFrameSizeMs;  // -f, --frame-size-ms
   std::string ref_wav_filename;                  // 1st positional
   std::string cut_wav_filename;                  // 2nd positional
   std::optional<std::string> ref_jbm_trace;      // --ref-jbm-trace
@@ -64,7 +66,7 @@ struct CliOptions {
   bool no_fail = false;                          // --no-fail
   bool print_ctest_measurement = false;          // --print-ctest-measurement
   bool ignore_scaled = false;                    // --ignore-scaled
-  double peaq_playback_level = 92;               // --mld-playback-level, dB
+  double playback_level = kDefaultPlaybackLevel;  // --mld-playback-level, dB
   bool print_per_segment_mld = false;            // -s, --per-segment
   std::optional<std::string> plot;               // --plot: SVG file to write
   std::optional<std::string> json;               // --json: JSON file to write

@@ -35,7 +35,7 @@ TEST(ParseCliTest, DefaultsWithOnlyTheTwoFiles) {
   EXPECT_EQ(options.ref_wav_filename, "ref.wav");
   EXPECT_EQ(options.cut_wav_filename, "cut.wav");
   EXPECT_EQ(options.frame_size_ms, 20u);
-  EXPECT_EQ(options.peaq_playback_level, 92.0);
+  EXPECT_EQ(options.playback_level, 92.0);
   EXPECT_FALSE(options.ref_jbm_trace);
   EXPECT_FALSE(options.cut_jbm_trace);
   EXPECT_FALSE(options.cut_jbm_trace_epf);
@@ -90,13 +90,13 @@ TEST(ParseCliTest, AcceptedCommandLines) {
       {{"--mld-max", "-Infinity", "a.wav", "b.wav"},
        [](CliOptions& o) { o.mld_max = -std::numeric_limits<float>::infinity(); }},
       {{"--mld-playback-level", "80.25", "a.wav", "b.wav"},
-       [](CliOptions& o) { o.peaq_playback_level = 80.25; }},
+       [](CliOptions& o) { o.playback_level = 80.25; }},
       {{"--mld-playback-level=-3", "a.wav", "b.wav"},
-       [](CliOptions& o) { o.peaq_playback_level = -3; }},
+       [](CliOptions& o) { o.playback_level = -3; }},
       {{"--mld-playback-level", "-1e1", "a.wav", "b.wav"},
-       [](CliOptions& o) { o.peaq_playback_level = -10; }},
+       [](CliOptions& o) { o.playback_level = -10; }},
       {{"--mld-playback-level", "0.1", "a.wav", "b.wav"},
-       [](CliOptions& o) { o.peaq_playback_level = 0.1; }},
+       [](CliOptions& o) { o.playback_level = 0.1; }},
       // Traces: a lone cut JBM trace, with its error pattern file, with the
       // reference trace, and a TSM trace.
       {{"--cut-jbm-trace", "cut.csv", "a.wav", "b.wav"},

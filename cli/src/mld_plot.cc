@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "cli/src/fixed_notation.h"
-#include "cli/src/markup_escape.h"
+#include "lib/src/markup_escape.h"
 #include "lib/src/number_format.h"
 
 namespace sonivex {

@@ -8,14 +8,14 @@
 #include <cstring>
 #include <string>
 
-#include "lib/src/fatal.h"
+#include "cli/src/fatal_stop.h"
 
 namespace sonivex {
 
 namespace {
 
 [[noreturn]] void fail_stdout(int error) {
-  fatal(std::string("failed to write to standard output: ") + std::strerror(error));
+  fatal_stop(std::string("failed to write to standard output: ") + std::strerror(error));
 }
 
 }  // namespace
@@ -24,7 +24,7 @@ void guard_standard_streams() {
   for (int fd = 0; fd <= 2; ++fd) {
     if (fcntl(fd, F_GETFD) == -1 && errno == EBADF) {
       // open() returns the lowest free descriptor, which is `fd`.
-      if (open("/dev/null", O_RDONLY) != fd) fatal("cannot reserve closed standard stream");
+      if (open("/dev/null", O_RDONLY) != fd) fatal_stop("cannot reserve closed standard stream");
     }
   }
 }

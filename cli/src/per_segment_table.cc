@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "lib/src/fatal.h"
+#include "cli/src/fatal_stop.h"
 #include "lib/src/number_format.h"
 
 namespace sonivex {
@@ -37,8 +37,8 @@ uint64_t whole_ms(uint64_t o, uint32_t rate) {
 std::string render_scaled_region(uint32_t k, const ScaledSide& side) {
   const TsmMapping& mapping = *side.mapping;
   const uint32_t rate = side.sample_rate;
-  check(rate != 0, "assertion failed: sample_rate != 0");
-  check(mapping.len_pre_tsm() > 0, "assertion failed: mapping.len_pre_tsm() > 0");
+  stop_unless(rate != 0, "assertion failed: sample_rate != 0");
+  stop_unless(mapping.len_pre_tsm() > 0, "assertion failed: mapping.len_pre_tsm() > 0");
   const uint64_t last_input = mapping.len_pre_tsm() - 1;
   const uint64_t t0 = uint64_t{2} * k * 1000;
   const uint64_t t1 = (uint64_t{2} * k + 2) * 1000;

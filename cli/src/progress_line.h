@@ -7,7 +7,7 @@
 
 #include <cstdio>
 
-#include "lib/src/channel_pairs.h"
+#include "sonivex/progress.h"
 
 namespace sonivex {
 

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <utility>
 
-#include "lib/src/fatal.h"
+#include "cli/src/fatal_stop.h"
 
 namespace sonivex {
 
@@ -24,7 +24,7 @@ ReportFile::~ReportFile() {
 }
 
 void ReportFile::write_and_close(std::string_view content) {
-  check(fd_ >= 0, "assertion failed: report file is open");
+  stop_unless(fd_ >= 0, "assertion failed: report file is open");
   struct stat info {};
   if (::fstat(fd_, &info) != 0) fail(errno);
   // Pipes and terminals (/dev/stdout, a FIFO) have no content to replace.
@@ -41,7 +41,7 @@ void ReportFile::write_and_close(std::string_view content) {
 }
 
 void ReportFile::fail(int error) {
-  fatal("failed to write " + what_ + " \"" + path_ + "\": " + std::strerror(error));
+  fatal_stop("failed to write " + what_ + " \"" + path_ + "\": " + std::strerror(error));
 }
 
 }  // namespace sonivex

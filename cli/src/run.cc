@@ -6,17 +6,16 @@
 
 #include "cli/src/cli_options.h"
 #include "cli/src/ctest_measurement.h"
-#include "cli/src/json_report.h"
+#include "cli/src/fatal_stop.h"
 #include "cli/src/mld_plot.h"
 #include "cli/src/output.h"
 #include "cli/src/per_segment_table.h"
 #include "cli/src/progress_line.h"
-#include "lib/src/report.h"
 #include "cli/src/report_file.h"
 #include "cli/src/text_report.h"
-#include "cli/src/trace_inputs.h"
-#include "lib/src/wav.h"
-#include "lib/src/wav_diff.h"
+#include "lib/src/comparison_detail.h"
+#include "sonivex/compare.h"
+#include "sonivex/json_report.h"
 
 namespace sonivex {
 
@@ -38,116 +37,107 @@ void open_report_files(const CliOptions& options, ReportFiles& files) {
   if (options.json) files.json.emplace("JSON report", *options.json);
 }
 
-int report_error(const CliOptions& options, ReportFiles& files, const Error& error) {
-  write_stdout("Error: " + error.message + "\n");
+CompareOptions compare_options(const CliOptions& cli) {
+  CompareOptions options;
+  options.ref_wav = cli.ref_wav_filename;
+  options.cut_wav = cli.cut_wav_filename;
+  options.frame_size_ms = cli.frame_size_ms;
+  options.playback_level = cli.playback_level;
+  options.mld_max = cli.mld_max;
+  options.no_fail = cli.no_fail;
+  options.ignore_scaled = cli.ignore_scaled;
+  options.ref_jbm_trace = cli.ref_jbm_trace;
+  options.cut_jbm_trace = cli.cut_jbm_trace;
+  options.cut_jbm_trace_epf = cli.cut_jbm_trace_epf;
+  options.tsm_trace = cli.tsm_trace;
+  // The loudness model runs for bit-exact files only when per-segment
+  // values are asked for: the table or the plot.
+  options.evaluate_bit_exact = cli.print_per_segment_mld || cli.plot.has_value();
+  options.jobs = cli.jobs;
+  return options;
+}
+
+// The comparison with a progress line on a terminal, wiped once the loudness
+// model is done.
+Result<Comparison> compare_with_progress(CompareOptions options) {
+  ProgressLine progress(stderr, ProgressLine::stderr_is_terminal());
+  options.progress = progress.callback();
+  return compare_files(options);
+}
+
+std::string unwrap_document(Result<std::string> document) {
+  if (!document.ok()) fatal_stop(document.status().message());
+  return std::move(document).value();
+}
+
+int report_error(const CompareOptions& options, ReportFiles& files,
+                 const Result<Comparison>& outcome) {
+  write_stdout("Error: " + outcome.status().message() + "\n");
   finish_stdout();
-  if (files.json) {
-    files.json->write_and_close(
-        render_json_error(options.ref_wav_filename, options.cut_wav_filename, error.message));
-  }
+  if (files.json) files.json->write_and_close(unwrap_document(json_document(options, outcome)));
   return kExitFailed;
 }
 
-std::string per_segment_table(WavDiff& diff) {
-  std::vector<std::vector<std::optional<float>>> lists;
-  for (const ChannelDiff& pair : diff.channel_diffs()) lists.push_back(pair.mld.segment_mld);
-  const ScaledSide ref{diff.ref_mapping().get(), diff.ref_wav().sample_rate};
-  const ScaledSide cut{diff.cut_mapping().get(), diff.cut_wav().sample_rate};
-  return render_per_segment_table(lists, ref, cut);
+std::string per_segment_table(const Comparison& comparison) {
+  const ComparisonDetail& detail = *comparison.detail;
+  const ScaledSide ref{detail.ref_mapping.get(), detail.ref_sample_rate};
+  const ScaledSide cut{detail.cut_mapping.get(), detail.cut_sample_rate};
+  return render_per_segment_table(comparison.segment_mld, ref, cut);
 }
 
-// Runs the loudness model over every channel pair, with a progress line on
-// a terminal; later calls of channel_diffs() return the kept pairs.
-void evaluate_channel_pairs(WavDiff& diff, uint32_t jobs) {
-  ProgressLine progress(stderr, ProgressLine::stderr_is_terminal());
-  diff.channel_diffs(progress.callback(), jobs);
-}
-
-std::vector<SegmentMldList> segment_lists(WavDiff& diff) {
-  std::vector<SegmentMldList> lists;
-  for (const ChannelDiff& pair : diff.channel_diffs()) lists.emplace_back(pair.mld.segment_mld);
-  return lists;
-}
-
-// The exit status of files that differ: accepted by the threshold (a NaN
-// never passes) or by --no-fail, else failed.
-JsonVerdict verdict(const CliOptions& options, float overall_mld) {
-  if (options.mld_max && overall_mld <= *options.mld_max) return {"mld_max", kExitAccepted};
-  if (options.no_fail) return {"no_fail", kExitAccepted};
-  return {"", kExitFailed};
+uint64_t cut_len(const Lengths& lengths) {
+  return std::visit([](const auto& l) { return l.cut; }, lengths);
 }
 
 // The plot first and the JSON last: the JSON states the exit status, and
 // once it is written nothing else can fail.
-void write_report_files(const CliOptions& options, ReportFiles& files, WavDiff& diff,
-                        const Report& report, bool pairs_evaluated, const JsonVerdict& verdict) {
+void write_report_files(const CliOptions& cli, const CompareOptions& options,
+                        ReportFiles& files, const Result<Comparison>& outcome) {
+  const Comparison& comparison = *outcome;
   if (files.plot) {
     MldPlotInput plot;
-    plot.ref_name = options.ref_wav_filename;
-    plot.cut_name = options.cut_wav_filename;
-    plot.segment_mld = segment_lists(diff);
-    plot.ignored_cut = diff.ignored_cut().ranges();
-    plot.cut_len = diff.cut_len();
-    plot.sample_rate = diff.cut_wav().sample_rate;
-    plot.cut_time_scaled = diff.cut_mapping() != nullptr;
-    plot.mld_max = options.mld_max;
+    plot.ref_name = cli.ref_wav_filename;
+    plot.cut_name = cli.cut_wav_filename;
+    for (const auto& list : comparison.segment_mld) plot.segment_mld.emplace_back(list);
+    plot.ignored_cut = comparison.report.ignored_cut;
+    plot.cut_len = cut_len(comparison.report.lengths);
+    plot.sample_rate = comparison.detail->cut_sample_rate;
+    plot.cut_time_scaled = comparison.detail->cut_mapping != nullptr;
+    plot.mld_max = cli.mld_max;
     files.plot->write_and_close(render_mld_plot(plot));
   }
-  if (files.json) {
-    JsonReportInput json;
-    json.ref_name = options.ref_wav_filename;
-    json.cut_name = options.cut_wav_filename;
-    json.frame_size_ms = options.frame_size_ms;
-    json.mld_max = options.mld_max;
-    json.report = &report;
-    if (pairs_evaluated) json.segment_mld = segment_lists(diff);
-    json.verdict = verdict;
-    files.json->write_and_close(render_json_report(json));
-  }
+  if (files.json) files.json->write_and_close(unwrap_document(json_document(options, outcome)));
 }
 
-int compare(const CliOptions& options) {
+int compare(const CliOptions& cli) {
   ReportFiles files;
-  open_report_files(options, files);
+  open_report_files(cli, files);
 
-  WavData ref = WavData::read(options.ref_wav_filename);
-  WavData cut = WavData::read(options.cut_wav_filename);
-
-  Result<TraceMappings> mappings = obtain_mappings(options, ref, cut);
-  if (!mappings.ok()) return report_error(options, files, mappings.error());
-
-  Result<WavDiff> created =
-      WavDiff::create(std::move(ref), std::move(cut), mappings.value().ref, mappings.value().cut,
-                      options.frame_size_ms, options.peaq_playback_level, options.ignore_scaled);
-  if (!created.ok()) return report_error(options, files, created.error());
-  WavDiff& diff = created.value();
-
-  if (diff.bit_exact()) {
-    // The loudness model runs for bit-exact files only when per-segment
-    // values are asked for: the table or the plot.
-    const bool evaluate = options.print_per_segment_mld || options.plot.has_value();
-    if (evaluate) evaluate_channel_pairs(diff, options.jobs);
-    if (options.print_per_segment_mld) write_stdout(per_segment_table(diff));
-    if (options.print_ctest_measurement) write_stdout(ctest_measurement_bit_exact());
-    finish_stdout();
-    write_report_files(options, files, diff, build_bit_exact_report(diff), evaluate,
-                       JsonVerdict{"", kExitAccepted});
-    return kExitAccepted;
+  const CompareOptions options = compare_options(cli);
+  const Result<Comparison> outcome = compare_with_progress(options);
+  if (!outcome.ok()) {
+    if (outcome.status().kind() == StatusKind::kReportedError) {
+      return report_error(options, files, outcome);
+    }
+    fatal_stop(outcome.status().message());
   }
+  const Comparison& comparison = *outcome;
 
-  evaluate_channel_pairs(diff, options.jobs);
-  const Report report = build_report(diff);
-  if (options.print_per_segment_mld) {
-    write_stdout(per_segment_table(diff));
+  if (comparison.report.bit_exact) {
+    if (cli.print_per_segment_mld) write_stdout(per_segment_table(comparison));
+    if (cli.print_ctest_measurement) write_stdout(ctest_measurement_bit_exact());
   } else {
-    write_stdout(render_text_report(report, options.ref_wav_filename, options.cut_wav_filename));
+    if (cli.print_per_segment_mld) {
+      write_stdout(per_segment_table(comparison));
+    } else {
+      write_stdout(
+          render_text_report(comparison.report, cli.ref_wav_filename, cli.cut_wav_filename));
+    }
+    if (cli.print_ctest_measurement) write_stdout(ctest_measurement(comparison.overall_mld));
   }
-  const float overall_mld = report.overall_mld();
-  if (options.print_ctest_measurement) write_stdout(ctest_measurement(overall_mld));
   finish_stdout();
-  const JsonVerdict outcome = verdict(options, overall_mld);
-  write_report_files(options, files, diff, report, true, outcome);
-  return outcome.exit_status;
+  write_report_files(cli, options, files, outcome);
+  return comparison.exit_status;
 }
 
 }  // namespace

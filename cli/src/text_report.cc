@@ -1,6 +1,6 @@
 #include "cli/src/text_report.h"
 
-#include "lib/src/fatal.h"
+#include "cli/src/fatal_stop.h"
 #include "cli/src/fixed_notation.h"
 #include "cli/src/text_utils.h"
 
@@ -56,7 +56,7 @@ std::string side_line(const std::string& label, const std::vector<SampleRange>& 
   if (ranges.empty()) return label + ": --";
   uint64_t n = 0;
   for (const SampleRange& r : ranges) {
-    check(r.start <= r.end, "assertion failed: range.start <= range.end");
+    stop_unless(r.start <= r.end, "assertion failed: range.start <= range.end");
     n += r.end - r.start;
   }
   const std::string s = format_fixed(seconds(n, sample_rate), 3);
@@ -94,22 +94,22 @@ std::string max_location(const char* side, const SampleRange& range, uint32_t sa
 
 std::string render_channel(size_t i, const ChannelReport& ch, const Report& report) {
   std::string out;
-  if (ch.is_bit_exact) {
+  if (ch.statistics.is_bit_exact) {
     append_line(out, 0, "channel " + u64(i) + " is bit-exact.");
     return out;
   }
   const uint32_t sr = report.config.sample_rate;
   append_line(out, 0, "channel " + u64(i) + " is different:");
-  if (ch.ref_zero_only) append_line(out, 2, "ref contains only zero samples!");
-  if (ch.cut_zero_only) append_line(out, 2, "cut contains only zero samples!");
-  if (ch.non_be_frames) {
-    const NonBeFrames& f = *ch.non_be_frames;
+  if (ch.statistics.ref_zero_only) append_line(out, 2, "ref contains only zero samples!");
+  if (ch.statistics.cut_zero_only) append_line(out, 2, "cut contains only zero samples!");
+  if (ch.statistics.non_be_frames) {
+    const NonBeFrames& f = *ch.statistics.non_be_frames;
     const float q = f.total == 0 ? 0.0f
                                  : static_cast<float>(f.count) * 100.0f / static_cast<float>(f.total);
     append_line(out, 2, "non BE frames: " + u64(f.count) + " (" + format_fixed(q, 1) + "%)");
   }
-  if (ch.first_diff) {
-    const uint64_t idx = *ch.first_diff;
+  if (ch.statistics.first_diff) {
+    const uint64_t idx = *ch.statistics.first_diff;
     std::string line = "first diff at " + format_fixed(seconds(idx, sr), 3) + "s = sample " + u64(idx);
     const uint64_t frame_size = report.config.frame_size;
     if (std::holds_alternative<PlainLengths>(report.lengths) && frame_size != 0) {
@@ -117,23 +117,23 @@ std::string render_channel(size_t i, const ChannelReport& ch, const Report& repo
     }
     append_line(out, 2, line);
   }
-  const bool clips = ch.clippings_ref != 0 || ch.clippings_cut != 0;
-  const bool wraps = ch.wrap_arounds_ref != 0 || ch.wrap_arounds_cut != 0;
+  const bool clips = ch.statistics.clippings_ref != 0 || ch.statistics.clippings_cut != 0;
+  const bool wraps = ch.statistics.wrap_arounds_ref != 0 || ch.statistics.wrap_arounds_cut != 0;
   if (clips || wraps) append_line(out, 2, "distortions:");
   if (clips) {
-    std::string line = distortion_counts("clippings", ch.clippings_ref, ch.clippings_cut);
-    if (ch.wrt_ref) line += wrt_ref_counts(ch.wrt_ref->clippings_additional, ch.wrt_ref->clippings_missing);
+    std::string line = distortion_counts("clippings", ch.statistics.clippings_ref, ch.statistics.clippings_cut);
+    if (ch.statistics.distortions_against_ref) line += wrt_ref_counts(ch.statistics.distortions_against_ref->clippings_additional, ch.statistics.distortions_against_ref->clippings_missing);
     append_line(out, 4, line);
   }
   if (wraps) {
-    std::string line = distortion_counts("wrap-arounds", ch.wrap_arounds_ref, ch.wrap_arounds_cut);
-    if (ch.wrt_ref) {
-      line += wrt_ref_counts(ch.wrt_ref->wrap_arounds_additional, ch.wrt_ref->wrap_arounds_missing);
+    std::string line = distortion_counts("wrap-arounds", ch.statistics.wrap_arounds_ref, ch.statistics.wrap_arounds_cut);
+    if (ch.statistics.distortions_against_ref) {
+      line += wrt_ref_counts(ch.statistics.distortions_against_ref->wrap_arounds_additional, ch.statistics.distortions_against_ref->wrap_arounds_missing);
     }
     append_line(out, 4, line);
   }
   if (ch.mld) {
-    const MldResult& m = *ch.mld;
+    const MldSummary& m = *ch.mld;
     append_line(out, 2, "MLD max: " + format_fixed(m.max, 1) + ", avg: " + format_fixed(m.avg, 1) +
                             ", louder: " + format_fixed(m.louder_pct, 1) +
                             "%, quieter: " + format_fixed(m.quieter_pct, 1) + "%");

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "lib/src/report.h"
+#include "sonivex/report.h"
 
 namespace sonivex {
 

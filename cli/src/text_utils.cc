@@ -1,11 +1,11 @@
 #include "cli/src/text_utils.h"
 
-#include "lib/src/fatal.h"
+#include "cli/src/fatal_stop.h"
 
 namespace sonivex {
 
 std::string indent(uint64_t count) {
-  check(count < 65536, "assertion failed: count < 65536");
+  stop_unless(count < 65536, "assertion failed: count < 65536");
   return std::string(static_cast<size_t>(count), ' ');
 }
 

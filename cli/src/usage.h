@@ -6,10 +6,10 @@
 #include <string>
 #include <string_view>
 
+#include "sonivex/version.h"
+
 namespace sonivex {
 
-inline constexpr std::string_view kProgramName = "sonivex-cli";
-inline constexpr std::string_view kProgramVersion = "0.4.0+ivas";
 
 /// "sonivex-cli 0.4.0+ivas\n".
 std::string version_text();

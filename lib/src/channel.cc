@@ -2,16 +2,21 @@
 
 #include <utility>
 
-#include "lib/src/fatal.h"
+#include "lib/src/check.h"
 
 namespace sonivex {
 
-Channel::Channel(std::vector<float> samples_in, uint32_t sample_rate_in, SharedTsmMapping mapping_in)
-    : samples(std::move(samples_in)), mapping(std::move(mapping_in)), sample_rate(sample_rate_in) {
+Result<Channel> Channel::create(std::vector<float> samples, uint32_t sample_rate,
+                                SharedTsmMapping mapping) {
   if (mapping) {
-    check_eq(mapping->len_post_tsm(), uint64_t{samples.size()},
-             "The length of post-scaled audio must be consistent");
+    SONIVEX_RETURN_IF_ERROR(check_eq(mapping->len_post_tsm(), uint64_t{samples.size()},
+                                     "The length of post-scaled audio must be consistent"));
   }
+  Channel channel;
+  channel.samples = std::move(samples);
+  channel.mapping = std::move(mapping);
+  channel.sample_rate = sample_rate;
+  return channel;
 }
 
 uint64_t Channel::len_post_tsm() const {

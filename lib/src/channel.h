@@ -8,6 +8,7 @@
 
 #include "lib/src/peaq.h"
 #include "lib/src/tsm/mapping.h"
+#include "sonivex/status.h"
 
 namespace sonivex {
 
@@ -15,7 +16,8 @@ struct Channel {
   /// Takes the samples over (no copy). With a mapping, its len_post_tsm must
   /// equal the sample count (a failed equality check otherwise: left the
   /// mapping's length, right the sample count).
-  Channel(std::vector<float> samples, uint32_t sample_rate, SharedTsmMapping mapping);
+  static Result<Channel> create(std::vector<float> samples, uint32_t sample_rate,
+                                SharedTsmMapping mapping);
 
   /// Length as stored in the file (after time scaling).
   uint64_t len_post_tsm() const;
@@ -23,7 +25,7 @@ struct Channel {
   uint64_t len_pre_tsm() const;
 
   std::vector<float> samples;
-  LoudnessMatrix loudness;  // empty (0 bands, frames, hop) until evaluated
+  LoudnessMatrix loudness;  // empty (0 bands, frames, hop) until computed
   SharedTsmMapping mapping;  // shared by every channel of the side; may be null
   uint32_t sample_rate = 0;
 };

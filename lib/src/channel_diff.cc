@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "lib/src/fatal.h"
+#include "lib/src/check.h"
 
 namespace sonivex {
 
@@ -17,51 +17,33 @@ MldSide mld_side(const Channel& channel) {
 
 }  // namespace
 
-ChannelDiff::ChannelDiff(Channel ref, Channel cut, const Config& config)
-    : ref_channel(std::move(ref)),
-      cut_channel(std::move(cut)),
-      frame_size(config.frame_size),
-      frame_count(config.frame_count),
-      playback_level(config.playback_level),
-      sample_rate(config.sample_rate),
-      channels(config.channels),
-      ignore_scaled(config.ignore_scaled) {
-  check(abs_diff(ref_channel.len_pre_tsm(), cut_channel.len_pre_tsm()) < config.frame_size,
-        "assertion failed: ref_channel.len_pre_tsm().abs_diff(cut_channel.len_pre_tsm()) <\n"
-        "    config.frame_size");
+Result<ChannelDiff> ChannelDiff::create(Channel ref_channel, Channel cut_channel,
+                                        const Config& config) {
+  SONIVEX_RETURN_IF_ERROR(
+      check(abs_diff(ref_channel.len_pre_tsm(), cut_channel.len_pre_tsm()) < config.frame_size,
+            "assertion failed: ref_channel.len_pre_tsm().abs_diff(cut_channel.len_pre_tsm()) <\n"
+            "    config.frame_size"));
+  return ChannelDiff{std::move(ref_channel), std::move(cut_channel), config};
 }
 
-ChannelDiff ChannelDiff::from_wavs(uint16_t i, const WavData& ref, const WavData& cut,
-                                   const SharedTsmMapping& ref_mapping,
-                                   const SharedTsmMapping& cut_mapping, const Config& config) {
-  Channel ref_channel(ref.channel(i), ref.sample_rate, ref_mapping);
-  Channel cut_channel(cut.channel(i), cut.sample_rate, cut_mapping);
-  return ChannelDiff(std::move(ref_channel), std::move(cut_channel), config);
-}
-
-void ChannelDiff::evaluate(RangeTracker& ignored_ref, RangeTracker& ignored_cut,
-                           const std::function<void(LoudnessSide)>& before_loudness) {
-  if (before_loudness) before_loudness(LoudnessSide::kRef);
-  compute_loudness(LoudnessSide::kRef);
-  if (before_loudness) before_loudness(LoudnessSide::kCut);
-  compute_loudness(LoudnessSide::kCut);
-  evaluate_mld(ignored_ref, ignored_cut);
-}
-
-void ChannelDiff::compute_loudness(LoudnessSide side) {
+Status ChannelDiff::compute_loudness(LoudnessSide side) {
   Channel& channel = side == LoudnessSide::kRef ? ref_channel : cut_channel;
-  channel.loudness = LoudnessMatrix::compute(channel.samples, channel.sample_rate, playback_level);
+  SONIVEX_ASSIGN_OR_RETURN(
+      channel.loudness,
+      LoudnessMatrix::compute(channel.samples, channel.sample_rate, config.playback_level));
+  return Status();
 }
 
-void ChannelDiff::evaluate_mld(RangeTracker& ignored_ref, RangeTracker& ignored_cut) {
-  mld = sonivex::evaluate_mld(mld_side(ref_channel), mld_side(cut_channel), ignore_scaled,
-                              ignored_ref, ignored_cut);
+Result<SegmentedMld> ChannelDiff::evaluate_mld(RangeTracker& ignored_ref,
+                                               RangeTracker& ignored_cut) const {
+  return sonivex::evaluate_mld(mld_side(ref_channel), mld_side(cut_channel), config.ignore_scaled,
+                               ignored_ref, ignored_cut);
 }
 
-ChannelStatistics ChannelDiff::statistics(const RangeTracker& ignored_ref,
-                                          const RangeTracker& ignored_cut) const {
+Result<ChannelStatistics> ChannelDiff::statistics(const RangeTracker& ignored_ref,
+                                                  const RangeTracker& ignored_cut) const {
   return compute_channel_statistics(ref_channel.samples, cut_channel.samples, ignored_ref.ranges(),
-                                    ignored_cut.ranges(), frame_size, time_scaled());
+                                    ignored_cut.ranges(), config.frame_size, time_scaled());
 }
 
 }  // namespace sonivex

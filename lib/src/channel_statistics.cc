@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "lib/src/fatal.h"
+#include "lib/src/check.h"
 #include "lib/src/ignore.h"
 
 namespace sonivex {
@@ -61,7 +61,7 @@ struct Counts {
   std::optional<uint64_t> first_diff;
   uint64_t clippings_ref = 0, clippings_cut = 0;
   uint64_t wrap_arounds_ref = 0, wrap_arounds_cut = 0;
-  WrtRef wrt;
+  DistortionsAgainstRef wrt;
 };
 
 // Positions [from, to), none ignored on either side.
@@ -102,12 +102,16 @@ bool all_zero(std::span<const float> samples, uint64_t from, uint64_t to) {
 
 }  // namespace
 
-ChannelStatistics compute_channel_statistics(std::span<const float> ref,
-                                             std::span<const float> cut,
-                                             std::span<const SampleRange> ignored_ref,
-                                             std::span<const SampleRange> ignored_cut,
-                                             uint64_t frame_size, bool time_scaled) {
-  if (!time_scaled) check(frame_size != 0, "assertion failed: frame_size != 0");
+Result<ChannelStatistics> compute_channel_statistics(std::span<const float> ref,
+                                                     std::span<const float> cut,
+                                                     std::span<const SampleRange> ignored_ref,
+                                                     std::span<const SampleRange> ignored_cut,
+                                                     uint64_t frame_size, bool time_scaled) {
+  if (!time_scaled) {
+    SONIVEX_RETURN_IF_ERROR(check(frame_size != 0, "assertion failed: frame_size != 0"));
+  }
+  SONIVEX_RETURN_IF_ERROR(IgnoreWalk::check_ranges(ignored_ref));
+  SONIVEX_RETURN_IF_ERROR(IgnoreWalk::check_ranges(ignored_cut));
   const uint64_t compared = std::min(ref.size(), cut.size());
   IgnoreWalk walk_ref(ignored_ref);
   IgnoreWalk walk_cut(ignored_cut);
@@ -138,7 +142,7 @@ ChannelStatistics compute_channel_statistics(std::span<const float> ref,
   if (!time_scaled) {
     const uint64_t total = compared / frame_size + (compared % frame_size != 0);
     stats.non_be_frames = NonBeFrames{differing_frames.count(), total};
-    stats.wrt_ref = counts.wrt;
+    stats.distortions_against_ref = counts.wrt;
   }
   return stats;
 }

@@ -1,16 +1,15 @@
 #include "lib/src/ignore.h"
 
-#include "lib/src/fatal.h"
+#include "lib/src/check.h"
 
 namespace sonivex {
 
-void IgnoreWalk::advance() {
-  const uint64_t left_end = ranges_[current_].end;
-  ++current_;
-  if (current_ < ranges_.size()) {
-    check(ranges_[current_].start >= left_end,
-          "ranges to ignore must be sorted and non-overlapping");
+Status IgnoreWalk::check_ranges(std::span<const SampleRange> ranges) {
+  for (size_t i = 1; i < ranges.size(); ++i) {
+    SONIVEX_RETURN_IF_ERROR(check(ranges[i].start >= ranges[i - 1].end,
+                                  "ranges to ignore must be sorted and non-overlapping"));
   }
+  return Status();
 }
 
 }  // namespace sonivex

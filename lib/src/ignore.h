@@ -7,21 +7,26 @@
 #include <cstdint>
 #include <span>
 
-#include "lib/src/tsm/mapping.h"
+#include "sonivex/sample_range.h"
+#include "sonivex/status.h"
 
 namespace sonivex {
 
-/// A cursor over sorted, disjoint ranges. Positions must be asked in
-/// increasing order (0, 1, 2, ... or with gaps); each answer costs amortised
-/// O(1). The ranges are borrowed and must outlive the walk.
+/// A cursor over sorted, disjoint ranges (see check_ranges). Positions must
+/// be asked in increasing order (0, 1, 2, ... or with gaps); each answer
+/// costs amortised O(1). The ranges are borrowed and must outlive the walk.
 class IgnoreWalk {
  public:
   explicit IgnoreWalk(std::span<const SampleRange> ranges) : ranges_(ranges) {}
 
-  /// True when `position` lies in one of the ranges. Moving past a range
-  /// whose successor starts before its end is a fatal stop.
+  /// The walk's precondition: every range starts at or after the end of its
+  /// predecessor. An invariant failure "ranges to ignore must be sorted and
+  /// non-overlapping" otherwise.
+  static Status check_ranges(std::span<const SampleRange> ranges);
+
+  /// True when `position` lies in one of the ranges.
   bool is_ignored(uint64_t position) {
-    while (current_ < ranges_.size() && ranges_[current_].end <= position) advance();
+    while (current_ < ranges_.size() && ranges_[current_].end <= position) ++current_;
     return current_ < ranges_.size() && ranges_[current_].start <= position;
   }
 
@@ -35,9 +40,6 @@ class IgnoreWalk {
   }
 
  private:
-  // Leaves the current range for the next one, checking their order.
-  void advance();
-
   std::span<const SampleRange> ranges_;
   size_t current_ = 0;
 };

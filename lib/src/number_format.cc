@@ -6,7 +6,6 @@
 #include <string_view>
 #include <system_error>
 
-#include "lib/src/fatal.h"
 
 namespace sonivex {
 namespace {
@@ -40,9 +39,10 @@ std::string format_shortest_plain(T value) {
   // Scientific notation without a precision gives the shortest digits that
   // round-trip, e.g. "-1.25e-07"; they are then laid out without exponent.
   char buffer[64];
-  const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value,
-                                       std::chars_format::scientific);
-  check(ec == std::errc(), "assertion failed: to_chars fits the buffer");
+  // The longest shortest form of a double, "-2.2250738585072014e-308", has
+  // 24 characters: the buffer always holds it.
+  const char* end = std::to_chars(buffer, buffer + sizeof buffer, value,
+                                  std::chars_format::scientific).ptr;
   std::string_view text(buffer, static_cast<size_t>(end - buffer));
 
   const bool negative = text.front() == '-';

@@ -13,13 +13,21 @@ namespace sonivex {
 
 namespace {
 
-void run_in_order(size_t count, const std::function<void(size_t)>& task,
-                  const std::function<void(size_t)>& started) {
+Status run_in_order(size_t count, const std::function<Status(size_t)>& task,
+                    const std::function<void(size_t)>& started) {
   for (size_t i = 0; i < count; ++i) {
     if (started) started(i);
-    task(i);
+    Status status = task(i);
+    if (!status.ok()) return status;
   }
+  return Status();
 }
+
+// A failed item: its status, or the exception it threw.
+struct Failure {
+  Status status;
+  std::exception_ptr exception;
+};
 
 // The state the workers and the calling thread share, guarded by `mutex`.
 class ItemQueue {
@@ -36,18 +44,19 @@ class ItemQueue {
   bool take(size_t& item) {
     {
       std::lock_guard<std::mutex> lock(mutex_);
-      if (next_ == count_ || error_) return false;
+      if (next_ == count_ || failed_) return false;
       item = next_++;
     }
     changed_.notify_all();
     return true;
   }
 
-  void fail(size_t item, std::exception_ptr error) {
+  void fail(size_t item, Failure failure) {
     std::lock_guard<std::mutex> lock(mutex_);
     if (item < failed_item_) {
       failed_item_ = item;
-      error_ = std::move(error);
+      failure_ = std::move(failure);
+      failed_ = true;
     }
   }
 
@@ -78,8 +87,9 @@ class ItemQueue {
   }
 
   // After the workers are joined.
-  void rethrow_failure() const {
-    if (error_) std::rethrow_exception(error_);
+  Status outcome() const {
+    if (failure_.exception) std::rethrow_exception(failure_.exception);
+    return failure_.status;
   }
 
  private:
@@ -89,16 +99,18 @@ class ItemQueue {
   size_t next_ = 0;
   size_t workers_left_ = 0;
   size_t failed_item_ = std::numeric_limits<size_t>::max();
-  std::exception_ptr error_;
+  bool failed_ = false;
+  Failure failure_;
 };
 
-void work(ItemQueue& queue, const std::function<void(size_t)>& task) {
+void work(ItemQueue& queue, const std::function<Status(size_t)>& task) {
   size_t item = 0;
   while (queue.take(item)) {
     try {
-      task(item);
+      Status status = task(item);
+      if (!status.ok()) queue.fail(item, Failure{std::move(status), nullptr});
     } catch (...) {
-      queue.fail(item, std::current_exception());
+      queue.fail(item, Failure{Status(), std::current_exception()});
     }
   }
   queue.worker_done();
@@ -106,13 +118,11 @@ void work(ItemQueue& queue, const std::function<void(size_t)>& task) {
 
 }  // namespace
 
-void run_parallel_items(size_t count, uint32_t threads, const std::function<void(size_t)>& task,
-                        const std::function<void(size_t)>& started) {
+Status run_parallel_items(size_t count, uint32_t threads,
+                          const std::function<Status(size_t)>& task,
+                          const std::function<void(size_t)>& started) {
   const size_t workers = std::min<size_t>(std::max<uint32_t>(threads, 1), count);
-  if (workers <= 1) {
-    run_in_order(count, task, started);
-    return;
-  }
+  if (workers <= 1) return run_in_order(count, task, started);
   ItemQueue queue(count);
   std::vector<std::thread> pool;
   pool.reserve(workers);
@@ -126,13 +136,10 @@ void run_parallel_items(size_t count, uint32_t threads, const std::function<void
       break;
     }
   }
-  if (pool.empty()) {
-    run_in_order(count, task, started);
-    return;
-  }
+  if (pool.empty()) return run_in_order(count, task, started);
   queue.report_until_done(started);
   for (std::thread& thread : pool) thread.join();
-  queue.rethrow_failure();
+  return queue.outcome();
 }
 
 }  // namespace sonivex

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <functional>
 
+#include "sonivex/status.h"
+
 namespace sonivex {
 
 /// Runs `task(i)` for every i in [0, count) on min(threads, count) threads
@@ -19,12 +21,13 @@ namespace sonivex {
 /// `started` never runs concurrently with itself and may write to the
 /// caller's streams. `started` may be empty.
 ///
-/// A fatal stop inside a task ends the process from that thread. When a task
-/// throws, no further items are handed out; once the running ones are done,
-/// the exception of the lowest-numbered failed item is rethrown here, which
-/// is the one a run on one thread would have thrown.
-void run_parallel_items(size_t count, uint32_t threads, const std::function<void(size_t)>& task,
-                        const std::function<void(size_t)>& started = {});
+/// When a task fails (returns a failed Status, or throws), no further items
+/// are handed out; once the running ones are done, the failure of the
+/// lowest-numbered failed item is returned (or its exception rethrown),
+/// which is the one a run on one thread would have stopped at.
+Status run_parallel_items(size_t count, uint32_t threads,
+                          const std::function<Status(size_t)>& task,
+                          const std::function<void(size_t)>& started = {});
 
 }  // namespace sonivex
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "mld/peaq_engine.h"
-#include "lib/src/fatal.h"
+#include "lib/src/check.h"
 
 namespace sonivex {
 namespace {
@@ -35,11 +35,12 @@ void feed_zeros(mld::PeaqState* state, int32_t count) {
 
 }  // namespace
 
-LoudnessMatrix LoudnessMatrix::compute(std::span<const float> samples, uint32_t sample_rate,
-                                       double playback_level) {
-  check_eq(sample_rate, kRequiredSampleRate, "the loudness engine requires a 48 kHz sample rate");
+Result<LoudnessMatrix> LoudnessMatrix::compute(std::span<const float> samples,
+                                               uint32_t sample_rate, double playback_level) {
+  SONIVEX_RETURN_IF_ERROR(check_eq(sample_rate, kRequiredSampleRate,
+                                   "the loudness engine requires a 48 kHz sample rate"));
   if (samples.size() > kMaxChannelSamples) {
-    fatal("channel of " + std::to_string(samples.size()) +
+    return Status::fatal("channel of " + std::to_string(samples.size()) +
           " samples is too long for the loudness model (at most " +
           std::to_string(kMaxChannelSamples) + " samples)");
   }
@@ -47,7 +48,8 @@ LoudnessMatrix LoudnessMatrix::compute(std::span<const float> samples, uint32_t 
 
   Engine engine(mld::peaq_create(playback_level));
   if (!engine || mld::peaq_reserve(engine.get(), n + kPadding) == nullptr) {
-    fatal("out of memory for the loudness model of a channel of " + std::to_string(n) + " samples");
+    return Status::fatal("out of memory for the loudness model of a channel of " +
+                         std::to_string(n) + " samples");
   }
   feed_zeros(engine.get(), kLeadingZeros);
   mld::peaq_feed(engine.get(), samples.data(), n);
@@ -65,12 +67,6 @@ LoudnessMatrix LoudnessMatrix::compute(std::span<const float> samples, uint32_t 
   matrix.frames = rows - kSettlingRows;
   matrix.hop = kHop;
   return matrix;
-}
-
-size_t LoudnessMatrix::rows() const {
-  check(bands != 0, "chunk size must be non-zero");
-  const size_t stored = data.size() / bands;
-  return stored > kSettlingRows ? stored - kSettlingRows : 0;
 }
 
 }  // namespace sonivex

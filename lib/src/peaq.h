@@ -8,7 +8,7 @@
 #include <span>
 #include <vector>
 
-#include "lib/src/fatal.h"
+#include "sonivex/status.h"
 
 namespace sonivex {
 
@@ -24,20 +24,18 @@ struct LoudnessMatrix {
   size_t hop = 0;
 
   /// Runs the loudness model over `samples` at `playback_level` dB. The
-  /// sample rate must be 48000 (a failed equality check otherwise).
-  static LoudnessMatrix compute(std::span<const float> samples, uint32_t sample_rate,
-                                double playback_level);
+  /// sample rate must be 48000 (a failed equality check otherwise); a
+  /// channel too long for the model, or memory that cannot be had, is a
+  /// fatal failure.
+  static Result<LoudnessMatrix> compute(std::span<const float> samples, uint32_t sample_rate,
+                                        double playback_level);
 
-  /// Loudness of one band in one frame; guarded by assertions. Inline: the
-  /// MLD evaluation reads every value of two matrices.
+  /// Loudness of one band in one frame; frame < frames and band < bands
+  /// (the MLD evaluation checks its frame ranges once per segment). Inline:
+  /// the evaluation reads every value of two matrices.
   float value(size_t frame, size_t band) const {
-    check(frame < frames, "assertion failed: frame < self.frames");
-    check(band < bands, "assertion failed: band < self.bands");
     return data[(frame + kSettlingRows) * bands + band];
   }
-
-  /// Number of rows from row 9 on.
-  size_t rows() const;
 };
 
 }  // namespace sonivex

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "lib/src/fatal.h"
+#include "lib/src/check.h"
 
 namespace sonivex {
 
@@ -17,7 +17,7 @@ uint64_t loudness_frames_for(uint64_t samples) { return ceil_div(samples, kLoudn
 // running counts, maximum and total.
 class MldAccumulator {
  public:
-  explicit MldAccumulator(MldResults& results) : results_(results) {}
+  explicit MldAccumulator(SegmentedMld& results) : results_(results) {}
 
   void skip() { results_.segment_mld.push_back(std::nullopt); }
 
@@ -37,22 +37,23 @@ class MldAccumulator {
   void finish() { results_.avg = present_ == 0 ? 0.0f : total_ / static_cast<float>(present_); }
 
  private:
-  MldResults& results_;
+  SegmentedMld& results_;
   float total_ = 0.0f;
   uint64_t present_ = 0;
 };
 
-void check_loudness_shapes(const MldSide& ref, const MldSide& cut) {
-  check_eq(ref.loudness.frames, loudness_frames_for(ref.len_post_tsm),
-           "The reference loudness frames must cover the post-scaled audio");
-  check_eq(cut.loudness.frames, loudness_frames_for(cut.len_post_tsm),
-           "The loudness frames under test must cover the post-scaled audio");
-  check_eq(ref.loudness.bands, cut.loudness.bands,
-           "Both loudness matrices must have the same number of bands");
-  check_eq(ref.loudness.hop, cut.loudness.hop, "Both loudness matrices must have the same hop");
+Status check_loudness_shapes(const MldSide& ref, const MldSide& cut) {
+  SONIVEX_RETURN_IF_ERROR(check_eq(ref.loudness.frames, loudness_frames_for(ref.len_post_tsm),
+                                   "The reference loudness frames must cover the post-scaled audio"));
+  SONIVEX_RETURN_IF_ERROR(check_eq(cut.loudness.frames, loudness_frames_for(cut.len_post_tsm),
+                                   "The loudness frames under test must cover the post-scaled audio"));
+  SONIVEX_RETURN_IF_ERROR(check_eq(ref.loudness.bands, cut.loudness.bands,
+                                   "Both loudness matrices must have the same number of bands"));
+  return check_eq(ref.loudness.hop, cut.loudness.hop,
+                  "Both loudness matrices must have the same hop");
 }
 
-void evaluate_frames(const LoudnessMatrix& ref, const LoudnessMatrix& cut, MldResults& results) {
+void evaluate_frames(const LoudnessMatrix& ref, const LoudnessMatrix& cut, SegmentedMld& results) {
   MldAccumulator acc(results);
   const size_t frames = std::min(ref.frames, cut.frames);
   const size_t bands = ref.bands;
@@ -77,11 +78,11 @@ void evaluate_frames(const LoudnessMatrix& ref, const LoudnessMatrix& cut, MldRe
 
 // The post-scaling image of an unscaled segment on one side: the segment
 // itself without a mapping.
-SampleRange map_segment(const TsmMapping* mapping, SampleRange range_orig,
-                        const char* no_image_text) {
+Result<SampleRange> map_segment(const TsmMapping* mapping, SampleRange range_orig,
+                                const char* no_image_text) {
   if (mapping == nullptr) return range_orig;
   std::optional<SampleRange> image = mapping->range_image(range_orig);
-  check(image.has_value(), no_image_text);
+  if (!image) return Status::invariant(no_image_text);
   return *image;
 }
 
@@ -135,9 +136,15 @@ class Coverage {
   std::vector<bool> covered_;
 };
 
-void evaluate_segments(const MldSide& ref, const MldSide& cut, bool ignore_scaled,
-                       RangeTracker& ignored_ref, RangeTracker& ignored_cut,
-                       MldResults& results) {
+// Every frame index a segment reads lies in the matrix: its image is within
+// the side's played length, which the matrix covers (check_loudness_shapes).
+Status check_frames_in_matrix(SampleRange frames, const LoudnessMatrix& matrix) {
+  return check(frames.end <= matrix.frames, "assertion failed: frame < self.frames");
+}
+
+Status evaluate_segments(const MldSide& ref, const MldSide& cut, bool ignore_scaled,
+                         RangeTracker& ignored_ref, RangeTracker& ignored_cut,
+                         SegmentedMld& results) {
   const uint64_t loudness_seg_size = ref.loudness.hop;
   const uint64_t orig_len = std::min(ref.len_pre_tsm, cut.len_pre_tsm);
   const uint64_t segments = loudness_frames_for(orig_len);
@@ -152,23 +159,28 @@ void evaluate_segments(const MldSide& ref, const MldSide& cut, bool ignore_scale
   for (uint64_t k = 0; k < segments; ++k) {
     const SampleRange range_orig{kLoudnessHop * k,
                                  std::min(kLoudnessHop * k + kLoudnessHop, orig_len)};
-    check(!range_orig.is_empty(), "assertion failed: !range_orig.is_empty()");
-    check(range_orig.len() <= loudness_seg_size,
-          "assertion failed: range_orig.len() <= loudness_seg_size");
+    SONIVEX_RETURN_IF_ERROR(
+        check(!range_orig.is_empty(), "assertion failed: !range_orig.is_empty()"));
+    SONIVEX_RETURN_IF_ERROR(check(range_orig.len() <= loudness_seg_size,
+                                  "assertion failed: range_orig.len() <= loudness_seg_size"));
 
-    const SampleRange range_ref =
-        map_segment(ref.mapping, range_orig, "unscaled segment has no image in the reference");
-    const SampleRange range_cut =
-        map_segment(cut.mapping, range_orig, "unscaled segment has no image under test");
-    check(!range_ref.is_empty(), "assertion failed: !range_ref.is_empty()");
-    check(!range_cut.is_empty(), "assertion failed: !range_cut.is_empty()");
+    SONIVEX_ASSIGN_OR_RETURN(
+        const SampleRange range_ref,
+        map_segment(ref.mapping, range_orig, "unscaled segment has no image in the reference"));
+    SONIVEX_ASSIGN_OR_RETURN(
+        const SampleRange range_cut,
+        map_segment(cut.mapping, range_orig, "unscaled segment has no image under test"));
+    SONIVEX_RETURN_IF_ERROR(check(!range_ref.is_empty(), "assertion failed: !range_ref.is_empty()"));
+    SONIVEX_RETURN_IF_ERROR(check(!range_cut.is_empty(), "assertion failed: !range_cut.is_empty()"));
 
     const SampleRange aligned_ref = widen_to_frames(range_ref);
     const SampleRange aligned_cut = widen_to_frames(range_cut);
     const SampleRange peaq_idx_range_ref = frame_indices(aligned_ref);
     const SampleRange peaq_idx_range_cut = frame_indices(aligned_cut);
-    check(!peaq_idx_range_ref.is_empty(), "assertion failed: !peaq_idx_range_ref.is_empty()");
-    check(!peaq_idx_range_cut.is_empty(), "assertion failed: !peaq_idx_range_cut.is_empty()");
+    SONIVEX_RETURN_IF_ERROR(check(!peaq_idx_range_ref.is_empty(),
+                                  "assertion failed: !peaq_idx_range_ref.is_empty()"));
+    SONIVEX_RETURN_IF_ERROR(check(!peaq_idx_range_cut.is_empty(),
+                                  "assertion failed: !peaq_idx_range_cut.is_empty()"));
 
     if (ignore_scaled && ((ref.mapping != nullptr && ref.mapping->overlaps_scaled(aligned_ref)) ||
                           cut.mapping->overlaps_scaled(aligned_cut))) {
@@ -180,6 +192,8 @@ void evaluate_segments(const MldSide& ref, const MldSide& cut, bool ignore_scale
     cut_max_end = std::max(cut_max_end, aligned_cut.end);
     coverage_ref.mark(peaq_idx_range_ref);
     coverage_cut.mark(peaq_idx_range_cut);
+    SONIVEX_RETURN_IF_ERROR(check_frames_in_matrix(peaq_idx_range_ref, ref.loudness));
+    SONIVEX_RETURN_IF_ERROR(check_frames_in_matrix(peaq_idx_range_cut, cut.loudness));
 
     float sum_ref = 0.0f;
     float sum_cut = 0.0f;
@@ -202,34 +216,36 @@ void evaluate_segments(const MldSide& ref, const MldSide& cut, bool ignore_scale
   coverage_cut.add_uncovered(ignored_cut);
   ignored_ref.add(ref_max_end, ref.len_post_tsm);
   ignored_cut.add(cut_max_end, cut.len_post_tsm);
+  return Status();
 }
 
 }  // namespace
 
-uint64_t MldResults::evaluated_segments() const {
+uint64_t SegmentedMld::evaluated_segments() const {
   return static_cast<uint64_t>(
       std::count_if(segment_mld.begin(), segment_mld.end(),
                     [](const std::optional<float>& d) { return d.has_value(); }));
 }
 
-float MldResults::louder_pct() const {
+float SegmentedMld::louder_pct() const {
   const uint64_t n = evaluated_segments();
   return n == 0 ? 0.0f : static_cast<float>(louder) * 100.0f / static_cast<float>(n);
 }
 
-float MldResults::quieter_pct() const {
+float SegmentedMld::quieter_pct() const {
   const uint64_t n = evaluated_segments();
   return n == 0 ? 0.0f : static_cast<float>(quieter) * 100.0f / static_cast<float>(n);
 }
 
-MldResults evaluate_mld(const MldSide& ref, const MldSide& cut, bool ignore_scaled,
-                        RangeTracker& ignored_ref, RangeTracker& ignored_cut) {
-  check_loudness_shapes(ref, cut);
-  MldResults results;
+Result<SegmentedMld> evaluate_mld(const MldSide& ref, const MldSide& cut, bool ignore_scaled,
+                                  RangeTracker& ignored_ref, RangeTracker& ignored_cut) {
+  SONIVEX_RETURN_IF_ERROR(check_loudness_shapes(ref, cut));
+  SegmentedMld results;
   if (cut.mapping != nullptr) {
-    evaluate_segments(ref, cut, ignore_scaled, ignored_ref, ignored_cut, results);
+    SONIVEX_RETURN_IF_ERROR(
+        evaluate_segments(ref, cut, ignore_scaled, ignored_ref, ignored_cut, results));
   } else if (ref.mapping != nullptr) {
-    fatal("not implemented");
+    return Status::invariant("not implemented");
   } else {
     evaluate_frames(ref.loudness, cut.loudness, results);
   }

@@ -18,6 +18,7 @@
 #include "lib/src/peaq.h"
 #include "lib/src/range_tracker.h"
 #include "lib/src/tsm/mapping.h"
+#include "sonivex/status.h"
 
 namespace sonivex {
 
@@ -25,7 +26,9 @@ namespace sonivex {
 /// line: 2 ms at 48 kHz.
 inline constexpr uint64_t kLoudnessHop = 96;
 
-struct MldResults {
+/// One pair's MLD as evaluated: every segment's value and the running
+/// results over them.
+struct SegmentedMld {
   std::vector<std::optional<float>> segment_mld;  // absent: segment skipped
   float max = 0.0f;
   SampleRange max_range_ref{0, kLoudnessHop};
@@ -56,9 +59,9 @@ struct MldSide {
 /// equality checks otherwise). The segmented method runs when the side under
 /// test has a mapping and adds regions to `ignored_ref` and `ignored_cut`;
 /// the frame method runs when neither side has one; a mapping on the
-/// reference side alone is a fatal stop ("not implemented"). All loudness
+/// reference side alone is an invariant failure ("not implemented"). All loudness
 /// arithmetic is single precision, in segment, frame and band order.
-MldResults evaluate_mld(const MldSide& ref, const MldSide& cut, bool ignore_scaled,
+Result<SegmentedMld> evaluate_mld(const MldSide& ref, const MldSide& cut, bool ignore_scaled,
                         RangeTracker& ignored_ref, RangeTracker& ignored_cut);
 
 }  // namespace sonivex

@@ -39,7 +39,7 @@ MldSide scaled(const LoudnessMatrix& m, const TsmMapping& mapping) {
 }
 
 struct Evaluation {
-  MldResults mld;
+  SegmentedMld mld;
   Ranges ignored_ref;
   Ranges ignored_cut;
 };
@@ -47,7 +47,7 @@ struct Evaluation {
 Evaluation evaluate(const MldSide& ref, const MldSide& cut, bool ignore_scaled) {
   RangeTracker ignored_ref;
   RangeTracker ignored_cut;
-  MldResults mld = evaluate_mld(ref, cut, ignore_scaled, ignored_ref, ignored_cut);
+  SegmentedMld mld = evaluate_mld(ref, cut, ignore_scaled, ignored_ref, ignored_cut);
   return {std::move(mld), ignored_ref.ranges(), ignored_cut.ranges()};
 }
 

@@ -12,7 +12,7 @@
 #include <optional>
 #include <span>
 
-#include "lib/src/fatal.h"
+#include "lib/src/check.h"
 #include "lib/src/quote.h"
 
 namespace sonivex {
@@ -41,28 +41,55 @@ constexpr const char* kTooWide = "sample too wide for its format";
 // up to n bytes (fewer only at the end), `skip(n)` moves ahead (past the end
 // is allowed; the next read then finds nothing), `bytes_left()` tells how many
 // bytes remain when that is known.
+//
+// A source also keeps the parse's first failure. Once one is recorded, reads
+// find nothing, later failures are dropped, and the parser returns the first
+// one at its next check: the message is always that of the first fault in
+// file order.
+class SourceFailure {
+ public:
+  bool failed() const { return !failure_.ok(); }
+  const Status& failure() const { return failure_; }
+
+  /// Records `status` unless a failure is already recorded; returns the
+  /// recorded one.
+  Status fail(Status status) {
+    if (!failed()) failure_ = std::move(status);
+    return failure_;
+  }
+
+ private:
+  Status failure_;
+};
 
 /// Buffered sequential reader of one file. An open or read error is a fatal
-/// stop with the system's description.
-class FileSource {
+/// failure with the system's description.
+class FileSource : public SourceFailure {
  public:
   explicit FileSource(const std::string& path) : path_(path) {
     if (path.find('\0') != std::string::npos) {
       errno = EINVAL;
-      fail("open");
+      fail_system("open");
+      return;
     }
     fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd_ < 0) fail("open");
+    if (fd_ < 0) {
+      fail_system("open");
+      return;
+    }
     struct stat st {};
     if (::fstat(fd_, &st) == 0 && S_ISREG(st.st_mode)) size_ = static_cast<uint64_t>(st.st_size);
   }
-  ~FileSource() { ::close(fd_); }
+  ~FileSource() {
+    if (fd_ >= 0) ::close(fd_);
+  }
   FileSource(const FileSource&) = delete;
   FileSource& operator=(const FileSource&) = delete;
 
   /// Reads up to n bytes; fewer only at the end of the file. Large requests go
   /// straight into dst.
   size_t read_some(uint8_t* dst, size_t n) {
+    if (failed()) return 0;
     size_t got = std::min(n, buffer_end_ - buffer_pos_);
     std::memcpy(dst, buffer_.data() + buffer_pos_, got);
     buffer_pos_ += got;
@@ -86,6 +113,7 @@ class FileSource {
   /// Moves n bytes ahead. Skipping past the end is not an error by itself:
   /// the next read then finds the file ended.
   void skip(uint64_t n) {
+    if (failed()) return;
     const uint64_t buffered = buffer_end_ - buffer_pos_;
     if (n <= buffered) {
       buffer_pos_ += static_cast<size_t>(n);
@@ -97,7 +125,7 @@ class FileSource {
     buffer_pos_ = buffer_end_ = 0;
     if (size_) {
       pos_ += n;
-      if (::lseek(fd_, static_cast<off_t>(pos_), SEEK_SET) < 0) fail("read");
+      if (::lseek(fd_, static_cast<off_t>(pos_), SEEK_SET) < 0) fail_system("read");
       return;
     }
     while (n > 0) {  // not seekable (a pipe): read and drop
@@ -120,18 +148,22 @@ class FileSource {
  private:
   static constexpr size_t kBufferBytes = 64 * 1024;
 
-  [[noreturn]] void fail(const char* what) const {
+  void fail_system(const char* what) {
     const int error = errno;
-    fatal(std::string("cannot ") + what + " wav file " + quote(path_) + ": " +
-          std::strerror(error));
+    fail(Status::fatal(std::string("cannot ") + what + " wav file " + quote(path_) + ": " +
+                       std::strerror(error)));
   }
 
-  // One read(2) call that retries on interruption; 0 at the end of the file.
+  // One read(2) call that retries on interruption; 0 at the end of the file
+  // and after an error (which is recorded).
   size_t sys_read(uint8_t* dst, size_t n) {
     for (;;) {
       const ssize_t got = ::read(fd_, dst, n);
       if (got >= 0) return static_cast<size_t>(got);
-      if (errno != EINTR) fail("read");
+      if (errno != EINTR) {
+        fail_system("read");
+        return 0;
+      }
     }
   }
 
@@ -151,11 +183,12 @@ class FileSource {
 };
 
 /// The bytes of a file already in memory.
-class MemorySource {
+class MemorySource : public SourceFailure {
  public:
   explicit MemorySource(std::span<const uint8_t> bytes) : bytes_(bytes) {}
 
   size_t read_some(uint8_t* dst, size_t n) {
+    if (failed()) return 0;
     const size_t got = std::min(n, bytes_.size() - pos_);
     if (got > 0) std::memcpy(dst, bytes_.data() + pos_, got);
     pos_ += got;
@@ -173,22 +206,25 @@ class MemorySource {
   size_t pos_ = 0;
 };
 
-/// Fills dst[0, n) or stops with "Failed to read enough bytes.".
+/// Fills dst[0, n), or records "Failed to read enough bytes." and returns
+/// false (dst may then hold anything).
 template <typename Source>
-void read_exact(Source& source, uint8_t* dst, size_t n) {
-  if (source.read_some(dst, n) != n) fatal(kShortFile);
+bool read_exact(Source& source, uint8_t* dst, size_t n) {
+  if (source.read_some(dst, n) == n) return true;
+  source.fail(Status::fatal(kShortFile));
+  return false;
 }
 
 template <typename Source>
 uint16_t read_u16(Source& source) {
-  uint8_t b[2];
+  uint8_t b[2] = {};
   read_exact(source, b, 2);
   return static_cast<uint16_t>(b[0] | (b[1] << 8));
 }
 
 template <typename Source>
 uint32_t read_u32(Source& source) {
-  uint8_t b[4];
+  uint8_t b[4] = {};
   read_exact(source, b, 4);
   return static_cast<uint32_t>(b[0]) | (static_cast<uint32_t>(b[1]) << 8) |
          (static_cast<uint32_t>(b[2]) << 16) | (static_cast<uint32_t>(b[3]) << 24);
@@ -196,7 +232,7 @@ uint32_t read_u32(Source& source) {
 
 template <typename Source>
 std::array<uint8_t, 4> read_tag(Source& source) {
-  std::array<uint8_t, 4> t;
+  std::array<uint8_t, 4> t{};
   read_exact(source, t.data(), t.size());
   return t;
 }
@@ -214,14 +250,20 @@ bool is_tag(const std::array<uint8_t, 4>& tag, const char (&text)[5]) {
 }
 
 template <typename Source>
-SampleFormat extensible_sub_format(Source& file) {
-  std::array<uint8_t, 16> guid;
-  read_exact(file, guid.data(), guid.size());
+Result<SampleFormat> extensible_sub_format(Source& file) {
+  std::array<uint8_t, 16> guid{};
+  if (!read_exact(file, guid.data(), guid.size())) return file.failure();
   if (std::equal(guid.begin() + 1, guid.end(), kSubFormatPcm.begin() + 1)) {
     if (guid[0] == 0x01) return SampleFormat::kInt;
     if (guid[0] == 0x03) return SampleFormat::kFloat;
   }
-  fatal(kUnsupported);
+  return file.fail(Status::fatal(kUnsupported));
+}
+
+// The parse's way out on a fault: the first failure recorded.
+template <typename Source>
+Status fault(Source& file, std::string message) {
+  return file.fail(Status::fatal(std::move(message)));
 }
 
 // The fmt chunk's body: WAVEFORMAT (16 bytes), WAVEFORMATEX (18) or
@@ -229,23 +271,24 @@ SampleFormat extensible_sub_format(Source& file) {
 constexpr uint64_t kExtensibleFmtSize = 40;
 
 template <typename Source>
-Format parse_fmt(Source& file, uint32_t chunk_len) {
-  if (chunk_len < 16) fatal("invalid fmt chunk size");
+Result<Format> parse_fmt(Source& file, uint32_t chunk_len) {
+  if (chunk_len < 16) return fault(file, "invalid fmt chunk size");
   const uint16_t format_tag = read_u16(file);
   const uint16_t channels = read_u16(file);
   const uint32_t sample_rate = read_u32(file);
   const uint32_t byte_rate = read_u32(file);
   const uint16_t block_align = read_u16(file);
   const uint16_t bits_per_sample = read_u16(file);
+  if (file.failed()) return file.failure();
 
-  if (channels == 0) fatal("file contains zero channels");
+  if (channels == 0) return fault(file, "file contains zero channels");
   const uint32_t container_bits = static_cast<uint32_t>(block_align / channels) * 8;
   const uint64_t block_bytes_per_second = static_cast<uint64_t>(block_align) * sample_rate;
   if (container_bits > UINT16_MAX || container_bits != bits_per_sample ||
       block_bytes_per_second > UINT32_MAX || block_bytes_per_second != byte_rate) {
-    fatal("inconsistent fmt chunk");
+    return fault(file, "inconsistent fmt chunk");
   }
-  if (bits_per_sample == 0) fatal("bits per sample is 0");
+  if (bits_per_sample == 0) return fault(file, "bits per sample is 0");
 
   Format f;
   f.channels = channels;
@@ -256,36 +299,42 @@ Format parse_fmt(Source& file, uint32_t chunk_len) {
     case kFormatPcm:
       if (chunk_len == 18 || chunk_len == 40) {
         read_u16(file);  // extension size, whatever it says
+        if (file.failed()) return file.failure();
         if (bits_per_sample != 8 && bits_per_sample != 16 && bits_per_sample != 24) {
-          fatal("bits per sample is not 8 or 16");
+          return fault(file, "bits per sample is not 8 or 16");
         }
         if (chunk_len == 40) file.skip(22);
       } else if (chunk_len != 16) {
-        fatal("unexpected fmt chunk size");
+        return fault(file, "unexpected fmt chunk size");
       }
       f.sample_format = SampleFormat::kInt;
       return f;
     case kFormatIeeeFloat:
       if (chunk_len == 18) {
-        if (read_u16(file) != 0) fatal("unexpected WAVEFORMATEX size");
+        const uint16_t extension_size = read_u16(file);
+        if (file.failed()) return file.failure();
+        if (extension_size != 0) return fault(file, "unexpected WAVEFORMATEX size");
       } else if (chunk_len != 16) {
-        fatal("unexpected fmt chunk size");
+        return fault(file, "unexpected fmt chunk size");
       }
-      if (bits_per_sample != 32) fatal("bits per sample is not 32");
+      if (bits_per_sample != 32) return fault(file, "bits per sample is not 32");
       f.sample_format = SampleFormat::kFloat;
       f.bytes_per_sample = 4;
       return f;
     case kFormatExtensible: {
-      if (chunk_len < 40) fatal("unexpected fmt chunk size");
-      if (read_u16(file) != 22) fatal("unexpected WAVEFORMATEXTENSIBLE size");
+      if (chunk_len < 40) return fault(file, "unexpected fmt chunk size");
+      const uint16_t extension_size = read_u16(file);
+      if (file.failed()) return file.failure();
+      if (extension_size != 22) return fault(file, "unexpected WAVEFORMATEXTENSIBLE size");
       const uint16_t valid_bits = read_u16(file);
       read_u32(file);  // channel mask
-      f.sample_format = extensible_sub_format(file);
+      if (file.failed()) return file.failure();
+      SONIVEX_ASSIGN_OR_RETURN(f.sample_format, extensible_sub_format(file));
       f.bits_per_sample = valid_bits;
       return f;
     }
     default:
-      fatal(kUnsupported);
+      return fault(file, kUnsupported);
   }
 }
 
@@ -297,13 +346,14 @@ Format parse_fmt(Source& file, uint32_t chunk_len) {
 // bytes is read to its stated end, and a LIST chunk with odd-length text (a
 // common sight) does not throw the walk off.
 template <typename Source>
-uint32_t walk_to_data(Source& file, std::optional<Format>& format) {
+Result<uint32_t> walk_to_data(Source& file, std::optional<Format>& format) {
   for (;;) {
     const std::array<uint8_t, 4> id = read_tag(file);
     const uint32_t len = read_u32(file);
+    if (file.failed()) return file.failure();
     uint64_t consumed = 0;
     if (is_tag(id, "fmt ")) {
-      format = parse_fmt(file, len);
+      SONIVEX_ASSIGN_OR_RETURN(format, parse_fmt(file, len));
       // Every accepted layout has read its whole chunk but an extensible one
       // longer than 40 bytes.
       consumed = std::min<uint64_t>(len, kExtensibleFmtSize);
@@ -318,7 +368,7 @@ uint32_t walk_to_data(Source& file, std::optional<Format>& format) {
 // `convert` and appending them to `out`, one large block at a time. Memory
 // grows with what the file really holds, not with what its data chunk claims.
 template <size_t kBytes, typename Source, typename Convert>
-void read_samples(Source& file, uint64_t count, Convert convert, std::vector<float>& out) {
+Status read_samples(Source& file, uint64_t count, Convert convert, std::vector<float>& out) {
   const std::optional<uint64_t> left = file.bytes_left();
   if (left) out.reserve(static_cast<size_t>(std::min(count, *left / kBytes)));
 
@@ -327,12 +377,13 @@ void read_samples(Source& file, uint64_t count, Convert convert, std::vector<flo
   std::vector<float> block(kBlockSamples);
   for (uint64_t done = 0; done < count;) {
     const size_t n = static_cast<size_t>(std::min<uint64_t>(kBlockSamples, count - done));
-    read_exact(file, bytes.data(), n * kBytes);
+    if (!read_exact(file, bytes.data(), n * kBytes)) return file.failure();
     const uint8_t* src = bytes.data();
     for (size_t k = 0; k < n; ++k) block[k] = convert(src + k * kBytes);
     out.insert(out.end(), block.begin(), block.begin() + static_cast<ptrdiff_t>(n));
     done += n;
   }
+  return Status();
 }
 
 inline float convert_int16(const uint8_t* b) {
@@ -355,30 +406,36 @@ inline float convert_float32(const uint8_t* b) {
 
 // The sample layouts the reader converts. A layout is only judged when there
 // is a sample to read: an empty data chunk reads as empty whatever it holds.
-void check_layout(bool has_samples, uint16_t bytes_per_sample, uint16_t too_wide_above,
-                  bool supported) {
-  if (!has_samples) return;
-  if (bytes_per_sample > too_wide_above) fatal(kTooWide);
-  if (!supported) fatal(kUnsupported);
+Status check_layout(bool has_samples, uint16_t bytes_per_sample, uint16_t too_wide_above,
+                    bool supported) {
+  if (!has_samples) return Status();
+  if (bytes_per_sample > too_wide_above) return Status::fatal(kTooWide);
+  if (!supported) return Status::fatal(kUnsupported);
+  return Status();
 }
 
 // The whole file: header, chunk walk, samples. `name` names the file in the
 // message of the integer-width refusal.
 template <typename Source>
-WavData parse_wav(Source& file, const std::string& name) {
-  if (!is_tag(read_tag(file), "RIFF")) fatal("no RIFF tag found");
+Result<WavData> parse_wav(Source& file, const std::string& name) {
+  if (file.failed()) return file.failure();  // the file could not be opened
+  const bool riff = is_tag(read_tag(file), "RIFF");
+  if (file.failed()) return file.failure();
+  if (!riff) return fault(file, "no RIFF tag found");
   read_u32(file);  // RIFF size: the chunks say how long they are
-  if (!is_tag(read_tag(file), "WAVE")) fatal("no WAVE tag found");
+  const bool wave = is_tag(read_tag(file), "WAVE");
+  if (file.failed()) return file.failure();
+  if (!wave) return fault(file, "no WAVE tag found");
 
   std::optional<Format> format;
-  const uint32_t data_len = walk_to_data(file, format);
-  if (!format) fatal("missing fmt chunk");
+  SONIVEX_ASSIGN_OR_RETURN(const uint32_t data_len, walk_to_data(file, format));
+  if (!format) return fault(file, "missing fmt chunk");
   const Format& f = *format;
   const uint64_t count = data_len / f.bytes_per_sample;
   if (count * f.bytes_per_sample != data_len) {
-    fatal("data chunk length is not a multiple of sample size");
+    return fault(file, "data chunk length is not a multiple of sample size");
   }
-  if (count % f.channels != 0) fatal("invalid data chunk length");
+  if (count % f.channels != 0) return fault(file, "invalid data chunk length");
 
   WavData wav;
   wav.sample_rate = f.sample_rate;
@@ -389,28 +446,31 @@ WavData parse_wav(Source& file, const std::string& name) {
   const bool has_samples = count > 0;
   const uint16_t bytes = f.bytes_per_sample;
   if (f.sample_format == SampleFormat::kFloat) {
-    check_layout(has_samples, bytes, 4, bytes == 4 && f.bits_per_sample == 32);
-    read_samples<4>(file, count, [](const uint8_t* b) { return convert_float32(b); }, wav.samples);
+    SONIVEX_RETURN_IF_ERROR(check_layout(has_samples, bytes, 4, bytes == 4 && f.bits_per_sample == 32));
+    SONIVEX_RETURN_IF_ERROR(read_samples<4>(
+        file, count, [](const uint8_t* b) { return convert_float32(b); }, wav.samples));
   } else if (f.bits_per_sample == 16) {
-    check_layout(has_samples, bytes, 2, bytes == 2);
-    read_samples<2>(file, count, [](const uint8_t* b) { return convert_int16(b); }, wav.samples);
+    SONIVEX_RETURN_IF_ERROR(check_layout(has_samples, bytes, 2, bytes == 2));
+    SONIVEX_RETURN_IF_ERROR(read_samples<2>(
+        file, count, [](const uint8_t* b) { return convert_int16(b); }, wav.samples));
   } else if (f.bits_per_sample == 24) {
-    check_layout(has_samples, bytes, 4, bytes == 3);
-    read_samples<3>(file, count, [](const uint8_t* b) { return convert_int24(b); }, wav.samples);
+    SONIVEX_RETURN_IF_ERROR(check_layout(has_samples, bytes, 4, bytes == 3));
+    SONIVEX_RETURN_IF_ERROR(read_samples<3>(
+        file, count, [](const uint8_t* b) { return convert_int24(b); }, wav.samples));
   } else {
-    fatal("wav file has unsupported format: " + quote(name));
+    return fault(file, "wav file has unsupported format: " + quote(name));
   }
   return wav;
 }
 
 }  // namespace
 
-WavData WavData::read(const std::string& path) {
+Result<WavData> WavData::read(const std::string& path) {
   FileSource file(path);
   return parse_wav(file, path);
 }
 
-WavData WavData::parse(std::span<const uint8_t> bytes, const std::string& name) {
+Result<WavData> WavData::parse(std::span<const uint8_t> bytes, const std::string& name) {
   MemorySource source(bytes);
   return parse_wav(source, name);
 }
@@ -426,7 +486,7 @@ size_t channel_length(size_t total, uint16_t n, uint16_t i) {
 }  // namespace
 
 std::vector<float> WavData::channel(uint16_t i) const {
-  check(i < channels, "assertion failed: i < channels");
+  if (i >= channels) return {};
   std::vector<float> out(channel_length(samples.size(), channels, i));
   const float* src = samples.data() + i;
   for (size_t k = 0; k < out.size(); ++k) out[k] = src[k * channels];

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "sonivex/status.h"
+
 namespace sonivex {
 
 enum class SampleFormat { kInt, kFloat };
@@ -24,18 +26,18 @@ struct WavData {
   /// Reads `path` whole: 16- and 24-bit integer PCM (scaled by the single-
   /// precision numbers nearest 1/32767 and 1/8388607) and 32-bit IEEE float
   /// (kept as stored), in plain, WAVEFORMATEX or WAVEFORMATEXTENSIBLE
-  /// layouts. Any failure is a fatal stop with the fault's text, e.g.
+  /// layouts. Any failure is a fatal failure with the fault's text, e.g.
   /// "no RIFF tag found", "Failed to read enough bytes.",
   /// "unsupported wav format", "sample too wide for its format",
   /// `cannot open wav file "<name>": <system's description>`.
-  static WavData read(const std::string& path);
+  static Result<WavData> read(const std::string& path);
 
   /// read() on the bytes of a file already in memory; `name` stands for the
   /// file name in messages.
-  static WavData parse(std::span<const uint8_t> bytes, const std::string& name);
+  static Result<WavData> parse(std::span<const uint8_t> bytes, const std::string& name);
 
-  /// The samples of channel i (i, i + n, i + 2n, ...); i must be below the
-  /// channel count ("assertion failed: i < channels").
+  /// The samples of channel i (i, i + n, i + 2n, ...); nothing for a
+  /// channel the file does not have.
   std::vector<float> channel(uint16_t i) const;
 
   /// channel(i) of every channel i in order, from one pass over the samples:

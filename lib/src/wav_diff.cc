@@ -3,7 +3,7 @@
 #include <cmath>
 #include <string>
 
-#include "lib/src/fatal.h"
+#include "lib/src/check.h"
 #include "lib/src/utils.h"
 
 namespace sonivex {
@@ -13,10 +13,10 @@ namespace {
 constexpr uint32_t kSupportedSampleRate = 48000;
 constexpr uint64_t kSamplesPerMs = 48;
 
-std::optional<Error> check_sample_rate(uint32_t rate) {
+std::optional<Status> check_sample_rate(uint32_t rate) {
   if (rate == kSupportedSampleRate) return std::nullopt;
-  return Error{"sample rate of " + std::to_string(rate) +
-               " is not supported; currently only 48 kHz is supported"};
+  return Status::reported_error("sample rate of " + std::to_string(rate) +
+                                " is not supported; currently only 48 kHz is supported");
 }
 
 // ⌈samples per channel ÷ frame_size⌉ in single precision, converted with
@@ -44,105 +44,98 @@ bool mappings_allow_bit_exact(const SharedTsmMapping& ref, const SharedTsmMappin
   return (ref ? ref : cut)->is_unscaled();
 }
 
-// The interleaved samples are not needed once the channels own theirs.
-void release_samples(WavData& wav) { std::vector<float>().swap(wav.samples); }
-
 }  // namespace
 
-std::optional<Error> check_length_tolerance(uint64_t a, const char* a_name, uint64_t b,
-                                            const char* b_name, uint64_t tolerance) {
+std::optional<Status> check_length_tolerance(uint64_t a, const char* a_name, uint64_t b,
+                                             const char* b_name, uint64_t tolerance) {
   const uint64_t diff = a > b ? a - b : b - a;
   if (diff <= tolerance) return std::nullopt;
   const char* longer = a > b ? a_name : b_name;
   const char* shorter = a > b ? b_name : a_name;
   const std::string duration = format_duration(*samples_to_duration(diff, kSupportedSampleRate));
-  return Error{std::string(longer) + " is " + duration + " (" + std::to_string(diff) +
-               " samples) longer than " + shorter};
+  return Status::reported_error(std::string(longer) + " is " + duration + " (" +
+                                std::to_string(diff) + " samples) longer than " + shorter);
 }
 
-Result<WavDiff> WavDiff::create(WavData ref, WavData cut, SharedTsmMapping ref_mapping,
-                                SharedTsmMapping cut_mapping, uint32_t frame_size_ms,
-                                double playback_level, bool ignore_scaled) {
+Lengths ComparisonSetup::lengths() const {
+  const TsmMapping* ref = ref_mapping.get();
+  const TsmMapping* cut = cut_mapping.get();
+  if (!cut) return PlainLengths{ref_len, cut_len};
+  if (!ref) return CutMappedLengths{ref_len, cut_len, cut->len_pre_tsm(), cut->len_post_tsm()};
+  return BothMappedLengths{ref_len,           cut_len,           ref->len_pre_tsm(),
+                           ref->len_post_tsm(), cut->len_pre_tsm(), cut->len_post_tsm()};
+}
+
+Result<WavDiff> WavDiff::create(WavData ref, WavData cut, const WavDiffOptions& options) {
   if (auto e = check_sample_rate(ref.sample_rate)) return *e;
   if (auto e = check_sample_rate(cut.sample_rate)) return *e;
   if (ref.channels != cut.channels) {
-    return Error{"mismatched channel counts: ref has " + std::to_string(ref.channels) +
-                 ", cut has " + std::to_string(cut.channels)};
+    return Status::reported_error("mismatched channel counts: ref has " +
+                                  std::to_string(ref.channels) + ", cut has " +
+                                  std::to_string(cut.channels));
   }
   // Frames of zero samples cannot cut a signal into comparison frames.
-  if (frame_size_ms == 0) return Error{"frame size of 0 ms is not supported"};
+  if (options.frame_size_ms == 0) {
+    return Status::reported_error("frame size of 0 ms is not supported");
+  }
+  SONIVEX_RETURN_IF_ERROR(
+      check(ref.samples.size() % ref.channels == 0 && cut.samples.size() % cut.channels == 0,
+            "assertion failed: samples.len() % channels == 0"));
 
-  WavDiff diff;
-  check(ref.samples.size() % ref.channels == 0 && cut.samples.size() % cut.channels == 0,
-        "assertion failed: samples.len() % channels == 0");
-  diff.ref_n_ = ref.len();
-  diff.cut_n_ = cut.len();
-
-  Config& config = diff.config_;
-  config.frame_size = uint64_t{frame_size_ms} * kSamplesPerMs;
+  ComparisonSetup setup;
+  setup.ref_len = ref.len();
+  setup.cut_len = cut.len();
+  Config& config = setup.config;
+  config.frame_size = uint64_t{options.frame_size_ms} * kSamplesPerMs;
   config.frame_count = single_precision_frame_count(
       std::max(ref.samples.size(), cut.samples.size()), ref.channels, config.frame_size);
-  config.playback_level = playback_level;
+  config.playback_level = options.playback_level;
   config.sample_rate = kSupportedSampleRate;
   config.channels = ref.channels;
-  config.ignore_scaled = ignore_scaled;
+  config.ignore_scaled = options.ignore_scaled;
 
+  const SharedTsmMapping& ref_mapping = options.ref_mapping;
+  const SharedTsmMapping& cut_mapping = options.cut_mapping;
   if (ref_mapping) {
-    if (auto e = check_length_tolerance(diff.ref_n_, "ref wav", ref_mapping->len_post_tsm(),
+    if (auto e = check_length_tolerance(setup.ref_len, "ref wav", ref_mapping->len_post_tsm(),
                                         "ref trace", 0)) {
       return *e;
     }
   }
   if (cut_mapping) {
-    if (auto e = check_length_tolerance(diff.cut_n_, "cut wav", cut_mapping->len_post_tsm(),
+    if (auto e = check_length_tolerance(setup.cut_len, "cut wav", cut_mapping->len_post_tsm(),
                                         "cut trace", 0)) {
       return *e;
     }
   }
-  const uint64_t ref_pre = ref_mapping ? ref_mapping->len_pre_tsm() : diff.ref_n_;
-  const uint64_t cut_pre = cut_mapping ? cut_mapping->len_pre_tsm() : diff.cut_n_;
+  const uint64_t ref_pre = ref_mapping ? ref_mapping->len_pre_tsm() : setup.ref_len;
+  const uint64_t cut_pre = cut_mapping ? cut_mapping->len_pre_tsm() : setup.cut_len;
   if (auto e = check_length_tolerance(ref_pre, "ref wav", cut_pre, "cut wav",
                                       config.frame_size - 1)) {
     return *e;
   }
 
-  diff.bit_exact_ = ref.bits_per_sample == cut.bits_per_sample &&
-                    ref.sample_format == cut.sample_format && samples_equal(ref.samples, cut.samples) &&
+  setup.bit_exact = ref.bits_per_sample == cut.bits_per_sample &&
+                    ref.sample_format == cut.sample_format &&
+                    samples_equal(ref.samples, cut.samples) &&
                     mappings_allow_bit_exact(ref_mapping, cut_mapping);
 
   // Only the side under test may be time-scaled on its own.
-  check(!(ref_mapping && !cut_mapping), "not implemented");
+  if (ref_mapping && !cut_mapping) return Status::invariant("not implemented");
 
-  if (!ref_mapping && !cut_mapping && diff.ref_n_ != diff.cut_n_) {
-    const uint64_t shorter = std::min(diff.ref_n_, diff.cut_n_);
-    WavData& longer_wav = diff.ref_n_ > diff.cut_n_ ? ref : cut;
-    RangeTracker& longer_ignored = diff.ref_n_ > diff.cut_n_ ? diff.ignored_ref_ : diff.ignored_cut_;
-    longer_ignored.add(shorter, std::max(diff.ref_n_, diff.cut_n_));
+  if (!ref_mapping && !cut_mapping && setup.ref_len != setup.cut_len) {
+    const uint64_t shorter = std::min(setup.ref_len, setup.cut_len);
+    const bool ref_longer = setup.ref_len > setup.cut_len;
+    WavData& longer_wav = ref_longer ? ref : cut;
+    RangeTracker& longer_ignored = ref_longer ? setup.ignored_ref : setup.ignored_cut;
+    longer_ignored.add(shorter, std::max(setup.ref_len, setup.cut_len));
     // Cut in place: the capacity stays, no copy of the samples is made.
     longer_wav.samples.resize(shorter * longer_wav.channels);
   }
 
-  diff.ref_ = std::move(ref);
-  diff.cut_ = std::move(cut);
-  diff.ref_mapping_ = std::move(ref_mapping);
-  diff.cut_mapping_ = std::move(cut_mapping);
-  return diff;
+  setup.ref_mapping = ref_mapping;
+  setup.cut_mapping = cut_mapping;
+  return WavDiff{std::move(setup), std::move(ref), std::move(cut)};
 }
-
-const std::vector<ChannelDiff>& WavDiff::channel_diffs(const LoudnessProgress& progress,
-                                                       uint32_t jobs) {
-  if (!channel_diffs_) {
-    SplitWav ref = split_wav(ref_);
-    release_samples(ref_);
-    SplitWav cut = split_wav(cut_);
-    release_samples(cut_);
-    channel_diffs_ = build_channel_diffs(std::move(ref), std::move(cut), ref_mapping_,
-                                         cut_mapping_, config_, ignored_ref_, ignored_cut_,
-                                         progress, jobs);
-  }
-  return *channel_diffs_;
-}
-
-std::vector<SegmentData> WavDiff::segment_data() { return sonivex::segment_data(channel_diffs()); }
 
 }  // namespace sonivex

@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "lib/src/fatal.h"
+#include "lib/src/check.h"
 
 namespace sonivex {
 namespace {
@@ -27,31 +27,32 @@ struct FramePattern {
   uint64_t word_count = 0;
 };
 
-FramePattern frame_pattern(const std::vector<JbmTraceEntry>& entries) {
+Result<FramePattern> frame_pattern(const std::vector<JbmTraceEntry>& entries) {
   FramePattern pattern;
   const JbmTraceEntry* previous = nullptr;  // last decoded packet
   for (const JbmTraceEntry& entry : entries) {
     if (!entry.is_valid_timed()) continue;
     // Unwrapped timestamps are non-negative, so the step cannot overflow.
     const int64_t diff = previous ? (entry.rtpTs - previous->rtpTs) - kSenderFrameMs : 0;
-    check(diff >= 0, "assertion failed: diff >= 0");
-    check_eq(diff % kSenderFrameMs, int64_t{0});
+    SONIVEX_RETURN_IF_ERROR(check(diff >= 0, "assertion failed: diff >= 0"));
+    SONIVEX_RETURN_IF_ERROR(check_eq(diff % kSenderFrameMs, int64_t{0}));
     const uint64_t lost = static_cast<uint64_t>(diff / kSenderFrameMs);
     pattern.lost_before_packet.push_back(lost);
     // Checked against the limit after every packet, and lost < 2^59: no overflow.
     pattern.word_count += lost + 1;
-    check(pattern.word_count <= kMaxWords,
-          "JBM trace spans too many frames for an error pattern file");
+    SONIVEX_RETURN_IF_ERROR(check(pattern.word_count <= kMaxWords,
+                                  "JBM trace spans too many frames for an error pattern file"));
     previous = &entry;
   }
-  check(previous != nullptr,
-        "JBM trace has no entry with an RTP timestamp; cannot write error pattern file");
+  SONIVEX_RETURN_IF_ERROR(
+      check(previous != nullptr,
+            "JBM trace has no entry with an RTP timestamp; cannot write error pattern file"));
   for (auto it = entries.rbegin(); it != entries.rend() && !it->is_valid_timed(); ++it) {
     ++pattern.lost_at_end;
   }
   pattern.word_count += pattern.lost_at_end;
-  check(pattern.word_count <= kMaxWords,
-        "JBM trace spans too many frames for an error pattern file");
+  SONIVEX_RETURN_IF_ERROR(check(pattern.word_count <= kMaxWords,
+                                "JBM trace spans too many frames for an error pattern file"));
   return pattern;
 }
 
@@ -63,12 +64,13 @@ void append_words(std::string& bytes, uint16_t word, uint64_t count) {
   }
 }
 
-[[noreturn]] void write_failed(const std::string& path, int error) {
-  fatal("failed to write error pattern file \"" + path + "\": " + std::strerror(error));
+Status write_failed(const std::string& path, int error) {
+  return Status::fatal("failed to write error pattern file \"" + path + "\": " +
+                       std::strerror(error));
 }
 
 // Writes all bytes, retrying after interrupted and partial writes.
-void write_all(int fd, const std::string& bytes, const std::string& path) {
+Status write_all(int fd, const std::string& bytes, const std::string& path) {
   size_t written = 0;
   while (written < bytes.size()) {
     const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
@@ -76,16 +78,17 @@ void write_all(int fd, const std::string& bytes, const std::string& path) {
     if (n < 0) {
       const int error = errno;
       ::close(fd);
-      write_failed(path, error);
+      return write_failed(path, error);
     }
     written += static_cast<size_t>(n);
   }
+  return Status();
 }
 
 }  // namespace
 
-std::string error_pattern_bytes(const std::vector<JbmTraceEntry>& entries) {
-  const FramePattern pattern = frame_pattern(entries);
+Result<std::string> error_pattern_bytes(const std::vector<JbmTraceEntry>& entries) {
+  SONIVEX_ASSIGN_OR_RETURN(const FramePattern pattern, frame_pattern(entries));
   std::string bytes;
   bytes.reserve(pattern.word_count * 2);
   for (uint64_t lost : pattern.lost_before_packet) {
@@ -96,13 +99,15 @@ std::string error_pattern_bytes(const std::vector<JbmTraceEntry>& entries) {
   return bytes;
 }
 
-void write_error_pattern_file(const std::vector<JbmTraceEntry>& entries, const std::string& path) {
-  const std::string bytes = error_pattern_bytes(entries);
+Status write_error_pattern_file(const std::vector<JbmTraceEntry>& entries,
+                                const std::string& path) {
+  SONIVEX_ASSIGN_OR_RETURN(const std::string bytes, error_pattern_bytes(entries));
   // 0666 less the process's file-creation mask, as for any new file.
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) write_failed(path, errno);
-  write_all(fd, bytes, path);
-  if (::close(fd) != 0) write_failed(path, errno);
+  if (fd < 0) return write_failed(path, errno);
+  SONIVEX_RETURN_IF_ERROR(write_all(fd, bytes, path));
+  if (::close(fd) != 0) return write_failed(path, errno);
+  return Status();
 }
 
 }  // namespace sonivex

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "lib/src/tsm/jbm_trace.h"
+#include "sonivex/status.h"
 
 namespace sonivex {
 
@@ -21,15 +22,15 @@ inline constexpr uint16_t kG192BadFrame = 0x6B20;
 /// file's bytes. The pattern starts at the first decoded packet; timestamp
 /// gaps between decoded packets are lost frames, and so is every entry
 /// without a packet after the last decoded one. Timestamp steps that are not
-/// whole 20 ms frames, and a trace without any decoded packet, are fatal
-/// stops.
-std::string error_pattern_bytes(const std::vector<JbmTraceEntry>& entries);
+/// whole 20 ms frames, and a trace without any decoded packet, are invariant
+/// failures.
+Result<std::string> error_pattern_bytes(const std::vector<JbmTraceEntry>& entries);
 
 /// Writes the pattern of `entries` to `path`, creating or truncating the
-/// file. Every failure is a fatal stop; the pattern is checked before the
-/// file is opened, so a trace that does not give a pattern leaves an
-/// existing file unchanged.
-void write_error_pattern_file(const std::vector<JbmTraceEntry>& entries, const std::string& path);
+/// file. The pattern is checked before the file is opened, so a trace that
+/// does not give a pattern leaves an existing file unchanged; a file that
+/// cannot be written is a fatal failure.
+Status write_error_pattern_file(const std::vector<JbmTraceEntry>& entries, const std::string& path);
 
 }  // namespace sonivex
 

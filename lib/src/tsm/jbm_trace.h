@@ -37,12 +37,12 @@ struct JbmTraceEntry {
 /// Reads, parses and validates a JBM trace file: at least two entries,
 /// playTime non-negative, finite and strictly increasing, not before rcvTime,
 /// rtpTs strictly increasing or -1, with wraps of the 32-bit RTP timestamp
-/// unwrapped. Every failure is a fatal stop, e.g. "Error in JBM trace file at
-/// line 7: playTime not strictly increasing".
-std::vector<JbmTraceEntry> read_jbm_trace(const std::string& path);
+/// unwrapped. Every failure is a fatal failure, e.g. "Error in JBM trace file
+/// at line 7: playTime not strictly increasing".
+Result<std::vector<JbmTraceEntry>> read_jbm_trace(const std::string& path);
 
 /// read_jbm_trace on the text of a trace file (already read and valid UTF-8).
-std::vector<JbmTraceEntry> parse_jbm_trace(std::string_view text);
+Result<std::vector<JbmTraceEntry>> parse_jbm_trace(std::string_view text);
 
 /// The trace does not fit the WAV file it belongs to: the played length that
 /// its tail allows differs too much from the WAV length.
@@ -60,8 +60,9 @@ struct JbmLengthError {
 /// frames without a packet is merged into the frame that ends at the next
 /// decoded packet; the tail after the last entry is one frame length per
 /// remaining entry and must match the WAV length within a ratio of 0.5 to
-/// 1.5, else JbmLengthError. Inconsistent frames are fatal stops.
-std::variant<TsmMapping, JbmLengthError> jbm_trace_to_mapping(
+/// 1.5, else JbmLengthError. Positions beyond 64 bits and a sample rate of 0
+/// are fatal failures, inconsistent frames invariant failures.
+Result<std::variant<TsmMapping, JbmLengthError>> jbm_trace_to_mapping(
     const std::vector<JbmTraceEntry>& entries, uint32_t sample_rate, uint32_t frame_ms,
     uint64_t total);
 

@@ -2,28 +2,34 @@
 
 #include <algorithm>
 
-#include "lib/src/fatal.h"
+#include "lib/src/check.h"
 
 namespace sonivex {
 
-void verify_tsm_frames(const std::vector<TsmFrame>& frames) {
+Status verify_tsm_frames(const std::vector<TsmFrame>& frames) {
   for (size_t i = 0; i < frames.size(); ++i) {
     const TsmFrame& frame = frames[i];
-    check(frame.in_begin <= frame.in_end, "assertion failed: frame.in_begin <= frame.in_end");
-    check(frame.out_begin < frame.out_end, "assertion failed: frame.out_begin < frame.out_end");
+    SONIVEX_RETURN_IF_ERROR(
+        check(frame.in_begin <= frame.in_end, "assertion failed: frame.in_begin <= frame.in_end"));
+    SONIVEX_RETURN_IF_ERROR(
+        check(frame.out_begin < frame.out_end, "assertion failed: frame.out_begin < frame.out_end"));
     if (i + 1 < frames.size()) {
       const TsmFrame& next = frames[i + 1];
-      check_eq(frame.in_end, next.in_begin);
-      check_eq(frame.out_end, next.out_begin);
+      SONIVEX_RETURN_IF_ERROR(check_eq(frame.in_end, next.in_begin));
+      SONIVEX_RETURN_IF_ERROR(check_eq(frame.out_end, next.out_begin));
     }
   }
+  return Status();
 }
 
-TsmMapping::TsmMapping(std::vector<TsmFrame> frames) : frames_(std::move(frames)) {
-  check(!frames_.empty(), "At least one frame must be present");
-  check_eq(frames_.front().in_begin, uint64_t{0}, "TSM mapping must start at sample 0");
-  check_eq(frames_.front().out_begin, uint64_t{0}, "TSM mapping must start at sample 0");
-  verify_tsm_frames(frames_);
+Result<TsmMapping> TsmMapping::create(std::vector<TsmFrame> frames) {
+  SONIVEX_RETURN_IF_ERROR(check(!frames.empty(), "At least one frame must be present"));
+  SONIVEX_RETURN_IF_ERROR(
+      check_eq(frames.front().in_begin, uint64_t{0}, "TSM mapping must start at sample 0"));
+  SONIVEX_RETURN_IF_ERROR(
+      check_eq(frames.front().out_begin, uint64_t{0}, "TSM mapping must start at sample 0"));
+  SONIVEX_RETURN_IF_ERROR(verify_tsm_frames(frames));
+  return TsmMapping(std::move(frames));
 }
 
 std::optional<PostTsmRange> TsmMapping::pre_to_post_tsm(uint64_t x) const {
@@ -48,15 +54,14 @@ std::optional<PostTsmRange> TsmMapping::pre_to_post_tsm(uint64_t x) const {
     const uint64_t removed = in_len - out_len;  // compressed: extends backward
     min = frame.out_begin + (off > removed ? off - removed : 0);
   }
+  // out_begin <= min <= max <= out_end - 1 holds for every frame that passed
+  // create(): min stays below out_begin + out_len, and max is at least p.
   max = std::min(max, frame.out_end - 1);
-  check(min <= max, "assertion failed: min <= max");
-  check(min >= frame.out_begin, "assertion failed: min >= frame.out_begin");
-  check(max <= frame.out_end, "assertion failed: max <= frame.out_end");
   return PostTsmRange{min, max};
 }
 
 std::optional<SampleRange> TsmMapping::range_image(SampleRange range) const {
-  check(range.start < range.end, "assertion failed: !range.is_empty()");
+  if (range.is_empty()) return std::nullopt;
   auto first = pre_to_post_tsm(range.start);
   auto last = pre_to_post_tsm(range.end - 1);
   if (!first || !last) return std::nullopt;

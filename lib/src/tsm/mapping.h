@@ -9,6 +9,9 @@
 #include <optional>
 #include <vector>
 
+#include "sonivex/sample_range.h"
+#include "sonivex/status.h"
+
 namespace sonivex {
 
 /// One frame: [in_begin, in_end) of the unscaled signal was played as
@@ -30,23 +33,13 @@ struct PostTsmRange {
   bool operator==(const PostTsmRange&) const = default;
 };
 
-/// Half-open sample range [start, end).
-struct SampleRange {
-  uint64_t start = 0;
-  uint64_t end = 0;
-
-  bool is_empty() const { return end <= start; }
-  uint64_t len() const { return end > start ? end - start : 0; }
-  bool operator==(const SampleRange&) const = default;
-};
-
 /// Immutable list of frames tiling [0, len_pre_tsm) and [0, len_post_tsm).
 class TsmMapping {
  public:
   /// Verifies the invariants (non-empty, starts at (0, 0), every frame with
   /// in_begin <= in_end and out_begin < out_end, neighbours touching on both
-  /// sides); a violation is a fatal stop.
-  explicit TsmMapping(std::vector<TsmFrame> frames);
+  /// sides); a violation is an invariant failure with the condition's text.
+  static Result<TsmMapping> create(std::vector<TsmFrame> frames);
 
   const std::vector<TsmFrame>& frames() const { return frames_; }
   uint64_t len_pre_tsm() const { return frames_.back().in_end; }
@@ -57,7 +50,8 @@ class TsmMapping {
   /// added samples, compressed frames backward by the number removed.
   std::optional<PostTsmRange> pre_to_post_tsm(uint64_t x) const;
 
-  /// Post-TSM image of the non-empty pre-TSM range [range.start, range.end).
+  /// Post-TSM image of the non-empty pre-TSM range [range.start, range.end);
+  /// nothing when the range is empty or reaches beyond len_pre_tsm.
   std::optional<SampleRange> range_image(SampleRange range) const;
 
   /// True when no frame is time-scaled.
@@ -69,6 +63,8 @@ class TsmMapping {
   bool operator==(const TsmMapping& other) const { return frames_ == other.frames_; }
 
  private:
+  explicit TsmMapping(std::vector<TsmFrame> frames) : frames_(std::move(frames)) {}
+
   std::vector<TsmFrame> frames_;
 };
 
@@ -78,7 +74,7 @@ using SharedTsmMapping = std::shared_ptr<const TsmMapping>;
 /// The per-frame checks of a mapping's construction (in_begin <= in_end,
 /// out_begin < out_end, contiguity with the next frame), without the start
 /// checks; the JBM reader runs them before building a mapping.
-void verify_tsm_frames(const std::vector<TsmFrame>& frames);
+Status verify_tsm_frames(const std::vector<TsmFrame>& frames);
 
 }  // namespace sonivex
 

@@ -112,11 +112,11 @@ const char* cell_error_name(CellError error) {
 
 }  // namespace
 
-std::string read_trace_file(const std::string& path, std::string_view file_kind) {
+Result<std::string> read_trace_file(const std::string& path, std::string_view file_kind) {
   std::string contents;
   const std::string failure = "failed to read " + std::string(file_kind) + ": ";
-  if (!read_whole_file(path, contents)) fatal(failure + std::strerror(errno));
-  if (!is_valid_utf8(contents)) fatal(failure + "stream did not contain valid UTF-8");
+  if (!read_whole_file(path, contents)) return Status::fatal(failure + std::strerror(errno));
+  if (!is_valid_utf8(contents)) return Status::fatal(failure + "stream did not contain valid UTF-8");
   return contents;
 }
 
@@ -196,8 +196,9 @@ std::variant<double, CellError> parse_float_cell(std::string_view cell) {
   const std::string_view number = negative ? cell : body;
   double value = 0;
   const auto result = std::from_chars(number.data(), number.data() + number.size(), value);
-  check(result.ptr == number.data() + number.size(),
-        "assertion failed: the whole floating point cell is read");
+  // scan_decimal has accepted exactly the grammar from_chars reads, so the
+  // whole cell is read; anything else would not be a number either.
+  if (result.ptr != number.data() + number.size()) return CellError::Invalid;
   if (result.ec == std::errc::result_out_of_range) {
     value = *magnitude > 0 ? std::numeric_limits<double>::infinity() : 0.0;
     if (negative) value = -value;
@@ -219,10 +220,10 @@ std::string TraceLocation::message_prefix() const {
   return "Error in " + std::string(file_kind) + " at line " + std::to_string(line) + ": ";
 }
 
-double float_cell(std::string_view cell, const TraceLocation& location) {
+Result<double> float_cell(std::string_view cell, const TraceLocation& location) {
   auto parsed = parse_float_cell(cell);
   if (const CellError* error = std::get_if<CellError>(&parsed)) {
-    fatal(location.message_prefix() + float_cell_error_text(cell, *error));
+    return Status::fatal(location.message_prefix() + float_cell_error_text(cell, *error));
   }
   return std::get<double>(parsed);
 }

@@ -15,14 +15,14 @@
 #include <variant>
 #include <vector>
 
-#include "lib/src/fatal.h"
+#include "sonivex/status.h"
 
 namespace sonivex {
 
 /// Reads the file at `path` whole. A failure to read it, or content that is
-/// not valid UTF-8, is a fatal stop "failed to read <file_kind>: <reason>",
+/// not valid UTF-8, is a fatal failure "failed to read <file_kind>: <reason>",
 /// e.g. file_kind "JBM trace file".
-std::string read_trace_file(const std::string& path, std::string_view file_kind);
+Result<std::string> read_trace_file(const std::string& path, std::string_view file_kind);
 
 /// One line of a trace with its line number, counted from 1 over every line
 /// of the file including comments and empty lines.
@@ -116,20 +116,20 @@ struct TraceLocation {
   std::string message_prefix() const;
 };
 
-/// The cell as an integer of type T, or a fatal stop with the location and
-/// the cell error text.
+/// The cell as an integer of type T, or a fatal failure with the location
+/// and the cell error text.
 template <typename T>
-T integer_cell(std::string_view cell, const TraceLocation& location) {
+Result<T> integer_cell(std::string_view cell, const TraceLocation& location) {
   auto parsed = parse_integer_cell<T>(cell);
   if (const CellError* error = std::get_if<CellError>(&parsed)) {
-    fatal(location.message_prefix() + integer_cell_error_text(cell, *error));
+    return Status::fatal(location.message_prefix() + integer_cell_error_text(cell, *error));
   }
   return std::get<T>(parsed);
 }
 
-/// The cell as a double, or a fatal stop with the location and the cell
+/// The cell as a double, or a fatal failure with the location and the cell
 /// error text.
-double float_cell(std::string_view cell, const TraceLocation& location);
+Result<double> float_cell(std::string_view cell, const TraceLocation& location);
 
 }  // namespace sonivex
 

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "lib/src/fatal.h"
+#include "lib/src/check.h"
 #include "lib/src/tsm/trace_text.h"
 
 namespace sonivex {
@@ -12,10 +12,12 @@ constexpr std::string_view kFileKind = "time scaling trace file";
 
 }  // namespace
 
-TsmMapping parse_tsm_trace(std::string_view text) {
+Result<TsmMapping> parse_tsm_trace(std::string_view text) {
   TraceLineReader lines(text);
   std::optional<TraceLine> line = lines.next_data_line();
-  check(line.has_value(), "time scaling trace file is not valid, contains too few entries");
+  if (!line) {
+    return Status::fatal("time scaling trace file is not valid, contains too few entries");
+  }
 
   std::vector<TsmFrame> frames;
   std::vector<std::string_view> cells;
@@ -23,19 +25,20 @@ TsmMapping parse_tsm_trace(std::string_view text) {
   uint64_t in_pos = 0;
   uint64_t out_pos = 0;
   for (; line; line = lines.next_data_line()) {
-    check_eq(split_cells(line->text, cells, 2), size_t{2});
+    SONIVEX_RETURN_IF_ERROR(check_eq(split_cells(line->text, cells, 2), size_t{2}));
     const TraceLocation location{kFileKind, line->number};
-    const uint32_t consumed = integer_cell<uint32_t>(cells[0], location);
-    const uint32_t produced = integer_cell<uint32_t>(cells[1], location);
+    SONIVEX_ASSIGN_OR_RETURN(const uint32_t consumed, integer_cell<uint32_t>(cells[0], location));
+    SONIVEX_ASSIGN_OR_RETURN(const uint32_t produced, integer_cell<uint32_t>(cells[1], location));
     frames.push_back({in_pos, in_pos + consumed, out_pos, out_pos + produced});
     in_pos += consumed;
     out_pos += produced;
   }
-  return TsmMapping(std::move(frames));
+  return TsmMapping::create(std::move(frames));
 }
 
-TsmMapping read_tsm_trace(const std::string& path) {
-  return parse_tsm_trace(read_trace_file(path, kFileKind));
+Result<TsmMapping> read_tsm_trace(const std::string& path) {
+  SONIVEX_ASSIGN_OR_RETURN(const std::string text, read_trace_file(path, kFileKind));
+  return parse_tsm_trace(text);
 }
 
 }  // namespace sonivex

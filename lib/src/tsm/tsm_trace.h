@@ -13,11 +13,13 @@ namespace sonivex {
 
 /// Reads a TSM trace file and builds its mapping: frame i consumes column 1
 /// and produces column 2 samples, frames placed one after the other from
-/// (0, 0). Every failure is a fatal stop.
-TsmMapping read_tsm_trace(const std::string& path);
+/// (0, 0). A file that cannot be read or is malformed is a fatal failure; a
+/// mapping that breaks its invariants (a frame producing nothing), an
+/// invariant failure.
+Result<TsmMapping> read_tsm_trace(const std::string& path);
 
 /// read_tsm_trace on the text of a trace file (already read and valid UTF-8).
-TsmMapping parse_tsm_trace(std::string_view text);
+Result<TsmMapping> parse_tsm_trace(std::string_view text);
 
 }  // namespace sonivex
 

@@ -1,11 +1,11 @@
-#include "cli/src/json_report.h"
+#include "lib/src/json_report.h"
 
 #include <variant>
 
-#include "lib/src/fatal.h"
-#include "cli/src/json_writer.h"
+#include "lib/src/check.h"
+#include "lib/src/json_writer.h"
 #include "lib/src/segmented_mld.h"
-#include "cli/src/usage.h"
+#include "sonivex/version.h"
 
 namespace sonivex {
 
@@ -82,10 +82,7 @@ void write_range(JsonWriter& json, const SampleRange& range) {
 void write_side_regions(JsonWriter& json, std::string_view side,
                         const std::vector<SampleRange>& ranges) {
   uint64_t total = 0;
-  for (const SampleRange& r : ranges) {
-    check(r.start <= r.end, "assertion failed: range.start <= range.end");
-    total += r.end - r.start;
-  }
+  for (const SampleRange& r : ranges) total += r.len();
   json.key(side);
   json.begin_object();
   member(json, "total", total);
@@ -148,42 +145,42 @@ void write_segment_mld(JsonWriter& json, SegmentMldList list) {
 
 void write_channel_statistics(JsonWriter& json, const ChannelReport& ch) {
   json.key("ref_zero_only");
-  json.boolean(ch.ref_zero_only);
+  json.boolean(ch.statistics.ref_zero_only);
   json.key("cut_zero_only");
-  json.boolean(ch.cut_zero_only);
+  json.boolean(ch.statistics.cut_zero_only);
   json.key("non_be_frames");
-  if (ch.non_be_frames) {
+  if (ch.statistics.non_be_frames) {
     json.begin_object(Layout::kOneLine);
-    member(json, "count", ch.non_be_frames->count);
-    member(json, "total", ch.non_be_frames->total);
+    member(json, "count", ch.statistics.non_be_frames->count);
+    member(json, "total", ch.statistics.non_be_frames->total);
     json.end_object();
   } else {
     json.null();
   }
   json.key("first_diff");
-  if (ch.first_diff) {
-    json.u64(*ch.first_diff);
+  if (ch.statistics.first_diff) {
+    json.u64(*ch.statistics.first_diff);
   } else {
     json.null();
   }
-  member(json, "clippings_ref", ch.clippings_ref);
-  member(json, "clippings_cut", ch.clippings_cut);
-  member(json, "wrap_arounds_ref", ch.wrap_arounds_ref);
-  member(json, "wrap_arounds_cut", ch.wrap_arounds_cut);
+  member(json, "clippings_ref", ch.statistics.clippings_ref);
+  member(json, "clippings_cut", ch.statistics.clippings_cut);
+  member(json, "wrap_arounds_ref", ch.statistics.wrap_arounds_ref);
+  member(json, "wrap_arounds_cut", ch.statistics.wrap_arounds_cut);
   json.key("wrt_ref");
-  if (ch.wrt_ref) {
+  if (ch.statistics.distortions_against_ref) {
     json.begin_object(Layout::kOneLine);
-    member(json, "clippings_missing", ch.wrt_ref->clippings_missing);
-    member(json, "clippings_additional", ch.wrt_ref->clippings_additional);
-    member(json, "wrap_arounds_missing", ch.wrt_ref->wrap_arounds_missing);
-    member(json, "wrap_arounds_additional", ch.wrt_ref->wrap_arounds_additional);
+    member(json, "clippings_missing", ch.statistics.distortions_against_ref->clippings_missing);
+    member(json, "clippings_additional", ch.statistics.distortions_against_ref->clippings_additional);
+    member(json, "wrap_arounds_missing", ch.statistics.distortions_against_ref->wrap_arounds_missing);
+    member(json, "wrap_arounds_additional", ch.statistics.distortions_against_ref->wrap_arounds_additional);
     json.end_object();
   } else {
     json.null();
   }
 }
 
-void write_mld(JsonWriter& json, const std::optional<MldResult>& mld) {
+void write_mld(JsonWriter& json, const std::optional<MldSummary>& mld) {
   json.key("mld");
   if (!mld) {
     json.null();
@@ -207,8 +204,6 @@ void write_mld(JsonWriter& json, const std::optional<MldResult>& mld) {
 
 void write_channels(JsonWriter& json, const JsonReportInput& input) {
   const Report& report = *input.report;
-  check(input.segment_mld.empty() || input.segment_mld.size() == report.channels.size(),
-        "assertion failed: one per-segment list per channel");
   json.key("channels");
   json.begin_array();
   for (size_t i = 0; i < report.channels.size(); ++i) {
@@ -216,7 +211,7 @@ void write_channels(JsonWriter& json, const JsonReportInput& input) {
     json.begin_object();
     member(json, "index", i);
     json.key("is_bit_exact");
-    json.boolean(ch.is_bit_exact);
+    json.boolean(ch.statistics.is_bit_exact);
     // Bit-exact files have no statistics: their samples were compared as a
     // whole, not channel by channel.
     if (!report.bit_exact) {
@@ -231,10 +226,14 @@ void write_channels(JsonWriter& json, const JsonReportInput& input) {
 
 }  // namespace
 
-std::string render_json_report(const JsonReportInput& input) {
-  check(input.report != nullptr, "assertion failed: JSON report has a report");
+Result<std::string> render_json_report(const JsonReportInput& input) {
+  SONIVEX_RETURN_IF_ERROR(
+      check(input.report != nullptr, "assertion failed: JSON report has a report"));
   const Report& report = *input.report;
-  JsonWriter json;
+  SONIVEX_RETURN_IF_ERROR(
+      check(input.segment_mld.empty() || input.segment_mld.size() == report.channels.size(),
+            "assertion failed: one per-segment list per channel"));
+  JsonWriter json(input.layout);
   json.begin_object();
   write_tool(json);
   write_files(json, input.ref_name, input.cut_name);
@@ -257,15 +256,16 @@ std::string render_json_report(const JsonReportInput& input) {
   return json.finish();
 }
 
-std::string render_json_error(std::string_view ref_name, std::string_view cut_name,
-                              std::string_view message) {
-  JsonWriter json;
+Result<std::string> render_json_failure(std::string_view ref_name, std::string_view cut_name,
+                                        std::string_view message, std::string_view result,
+                                        int exit_status, JsonLayout layout) {
+  JsonWriter json(layout);
   json.begin_object();
   write_tool(json);
   write_files(json, ref_name, cut_name);
   json.key("error");
   json.string(message);
-  write_verdict(json, "error", JsonVerdict{"", 1});
+  write_verdict(json, result, JsonVerdict{"", exit_status});
   json.end_object();
   return json.finish();
 }

@@ -1,19 +1,29 @@
 // A streaming JSON writer for the diagnosis file: objects one member per
 // line, indented by two spaces; containers asked for "on one line" (lists of
 // numbers, ranges) stay on one line with everything inside them.
-#ifndef SONIVEX_CLI_JSON_WRITER_H_
-#define SONIVEX_CLI_JSON_WRITER_H_
+#ifndef SONIVEX_LIB_JSON_WRITER_H_
+#define SONIVEX_LIB_JSON_WRITER_H_
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "sonivex/json_layout.h"
+#include "sonivex/status.h"
+
 namespace sonivex {
 
+/// Misuse (a value without a key in an object, containers closed out of
+/// order, an unfinished document) is kept and reported by finish() as an
+/// invariant failure.
 class JsonWriter {
  public:
   enum class Layout { kLines, kOneLine };
+
+  /// kOneLine writes the whole document on one line, as JSON Lines want it.
+  explicit JsonWriter(JsonLayout document = JsonLayout::kIndented)
+      : one_line_document_(document == JsonLayout::kOneLine) {}
 
   void begin_object(Layout layout = Layout::kLines);
   void end_object();
@@ -35,7 +45,7 @@ class JsonWriter {
   void f64(double value);
 
   /// The document, ending with a newline; all containers must be closed.
-  std::string finish();
+  Result<std::string> finish();
 
  private:
   struct Container {
@@ -49,7 +59,10 @@ class JsonWriter {
   void close(char bracket, bool object);
   void new_line(size_t depth);
   void raw_number(const std::string& text);
+  void expect(bool condition, const char* text);
 
+  bool one_line_document_ = false;
+  Status misuse_;
   std::string out_;
   std::vector<Container> stack_;
   bool after_key_ = false;
@@ -57,4 +70,4 @@ class JsonWriter {
 
 }  // namespace sonivex
 
-#endif  // SONIVEX_CLI_JSON_WRITER_H_
+#endif  // SONIVEX_LIB_JSON_WRITER_H_

@@ -1,4 +1,4 @@
-#include "cli/src/json_writer.h"
+#include "lib/src/json_writer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "cli/src/json_report.h"
+#include "lib/src/json_report.h"
 
 #include <gtest/gtest.h>
 

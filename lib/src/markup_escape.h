@@ -1,8 +1,8 @@
 // Text of the file reports, escaped for the markup it goes into: JSON string
 // literals and XML character data. File names are bytes; what is not valid
 // UTF-8 cannot be carried by either format and is replaced.
-#ifndef SONIVEX_CLI_MARKUP_ESCAPE_H_
-#define SONIVEX_CLI_MARKUP_ESCAPE_H_
+#ifndef SONIVEX_LIB_MARKUP_ESCAPE_H_
+#define SONIVEX_LIB_MARKUP_ESCAPE_H_
 
 #include <string>
 #include <string_view>
@@ -26,4 +26,4 @@ std::string xml_text(std::string_view text);
 
 }  // namespace sonivex
 
-#endif  // SONIVEX_CLI_MARKUP_ESCAPE_H_
+#endif  // SONIVEX_LIB_MARKUP_ESCAPE_H_

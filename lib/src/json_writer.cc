@@ -1,12 +1,15 @@
-#include "cli/src/json_writer.h"
+#include "lib/src/json_writer.h"
 
 #include <cmath>
 
-#include "lib/src/fatal.h"
-#include "cli/src/markup_escape.h"
+#include "lib/src/markup_escape.h"
 #include "lib/src/number_format.h"
 
 namespace sonivex {
+
+void JsonWriter::expect(bool condition, const char* text) {
+  if (!condition && misuse_.ok()) misuse_ = Status::invariant(text);
+}
 
 void JsonWriter::new_line(size_t depth) {
   out_ += '\n';
@@ -19,11 +22,11 @@ void JsonWriter::before_value() {
     return;
   }
   if (stack_.empty()) {
-    check(out_.empty(), "assertion failed: a JSON document has one top-level value");
+    expect(out_.empty(), "assertion failed: a JSON document has one top-level value");
     return;
   }
   Container& top = stack_.back();
-  check(!top.object, "assertion failed: a JSON object member needs a key");
+  expect(!top.object, "assertion failed: a JSON object member needs a key");
   if (top.count > 0) out_ += ',';
   if (top.one_line) {
     if (top.count > 0) out_ += ' ';
@@ -34,8 +37,9 @@ void JsonWriter::before_value() {
 }
 
 void JsonWriter::key(std::string_view name) {
-  check(!stack_.empty() && stack_.back().object && !after_key_,
+  expect(!stack_.empty() && stack_.back().object && !after_key_,
         "assertion failed: a JSON key belongs in an object");
+  if (stack_.empty()) return;
   Container& top = stack_.back();
   if (top.count > 0) out_ += ',';
   if (top.one_line) {
@@ -52,13 +56,15 @@ void JsonWriter::key(std::string_view name) {
 void JsonWriter::open(char bracket, bool object, Layout layout) {
   before_value();
   const bool inside_one_line = !stack_.empty() && stack_.back().one_line;
-  stack_.push_back({object, inside_one_line || layout == Layout::kOneLine});
+  stack_.push_back(
+      {object, one_line_document_ || inside_one_line || layout == Layout::kOneLine});
   out_ += bracket;
 }
 
 void JsonWriter::close(char bracket, bool object) {
-  check(!stack_.empty() && stack_.back().object == object && !after_key_,
-        "assertion failed: JSON containers close in order");
+  expect(!stack_.empty() && stack_.back().object == object && !after_key_,
+         "assertion failed: JSON containers close in order");
+  if (stack_.empty()) return;
   const Container top = stack_.back();
   stack_.pop_back();
   if (top.count > 0 && !top.one_line) new_line(stack_.size());
@@ -101,8 +107,9 @@ void JsonWriter::f64(double value) {
   }
 }
 
-std::string JsonWriter::finish() {
-  check(stack_.empty() && !out_.empty(), "assertion failed: a JSON document is complete");
+Result<std::string> JsonWriter::finish() {
+  expect(stack_.empty() && !out_.empty(), "assertion failed: a JSON document is complete");
+  if (!misuse_.ok()) return misuse_;
   return out_ + "\n";
 }
 

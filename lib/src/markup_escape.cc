@@ -1,4 +1,4 @@
-#include "cli/src/markup_escape.h"
+#include "lib/src/markup_escape.h"
 
 #include <cstdint>
 #include <cstdio>

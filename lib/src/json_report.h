@@ -2,8 +2,8 @@
 // ignored regions, configuration, per-channel statistics and MLD results,
 // the per-segment MLD values and the verdict. The README's section "JSON
 // report" describes every field.
-#ifndef SONIVEX_CLI_JSON_REPORT_H_
-#define SONIVEX_CLI_JSON_REPORT_H_
+#ifndef SONIVEX_LIB_JSON_REPORT_H_
+#define SONIVEX_LIB_JSON_REPORT_H_
 
 #include <cstdint>
 #include <optional>
@@ -12,7 +12,9 @@
 #include <string_view>
 #include <vector>
 
-#include "lib/src/report.h"
+#include "sonivex/json_layout.h"
+#include "sonivex/report.h"
+#include "sonivex/status.h"
 
 namespace sonivex {
 
@@ -37,16 +39,20 @@ struct JsonReportInput {
   /// they were not (bit-exact files without --per-segment or --plot).
   std::vector<SegmentMldList> segment_mld;
   JsonVerdict verdict;
+  JsonLayout layout = JsonLayout::kIndented;
 };
 
 /// The diagnosis document, ending with a newline.
-std::string render_json_report(const JsonReportInput& input);
+Result<std::string> render_json_report(const JsonReportInput& input);
 
-/// The document of a run that ended with a reported error ("Error: ..." on
-/// standard output, exit status 1): files, the error message and the verdict.
-std::string render_json_error(std::string_view ref_name, std::string_view cut_name,
-                              std::string_view message);
+/// The document of a run that ended with a failure: files, the message and
+/// the verdict `result` ("error" for a reported error, exit status 1;
+/// "fatal" for a fatal stop, exit status 101).
+Result<std::string> render_json_failure(std::string_view ref_name, std::string_view cut_name,
+                                        std::string_view message, std::string_view result,
+                                        int exit_status,
+                                        JsonLayout layout = JsonLayout::kIndented);
 
 }  // namespace sonivex
 
-#endif  // SONIVEX_CLI_JSON_REPORT_H_
+#endif  // SONIVEX_LIB_JSON_REPORT_H_

@@ -1,0 +1,110 @@
+// The comparison pipeline: read -> set up -> evaluate -> report.
+#include "sonivex/compare.h"
+
+#include <utility>
+
+#include "lib/src/check.h"
+#include "lib/src/comparison_detail.h"
+#include "lib/src/evaluation.h"
+#include "lib/src/report.h"
+#include "lib/src/trace_inputs.h"
+#include "lib/src/wav.h"
+#include "lib/src/wav_diff.h"
+
+namespace sonivex {
+
+namespace {
+
+WavData wav_of(AudioBuffer buffer) {
+  WavData wav;
+  wav.samples = std::move(buffer.samples);
+  wav.sample_rate = buffer.sample_rate;
+  wav.channels = buffer.channels;
+  wav.bits_per_sample = buffer.bits_per_sample;
+  wav.sample_format = buffer.is_float ? SampleFormat::kFloat : SampleFormat::kInt;
+  return wav;
+}
+
+// What accepts files that differ: the threshold (a NaN never passes), then
+// --no-fail.
+Acceptance acceptance(const CompareOptions& options, float overall_mld) {
+  if (options.mld_max && overall_mld <= *options.mld_max) return Acceptance::kMldMax;
+  if (options.no_fail) return Acceptance::kNoFail;
+  return Acceptance::kNone;
+}
+
+std::vector<std::vector<std::optional<float>>> segment_lists(Evaluation& evaluation) {
+  std::vector<std::vector<std::optional<float>>> lists;
+  lists.reserve(evaluation.channels.size());
+  for (ChannelEvaluation& channel : evaluation.channels) {
+    lists.push_back(std::move(channel.mld.segment_mld));
+  }
+  return lists;
+}
+
+Result<Comparison> compare_wavs(WavData ref, WavData cut, const CompareOptions& options) {
+  SONIVEX_ASSIGN_OR_RETURN(
+      const TraceMappings mappings,
+      obtain_mappings(options, TracedWav{ref.sample_rate, ref.len()},
+                      TracedWav{cut.sample_rate, cut.len()}));
+
+  WavDiffOptions setup_options;
+  setup_options.ref_mapping = mappings.ref;
+  setup_options.cut_mapping = mappings.cut;
+  setup_options.frame_size_ms = options.frame_size_ms;
+  setup_options.playback_level = options.playback_level;
+  setup_options.ignore_scaled = options.ignore_scaled;
+  SONIVEX_ASSIGN_OR_RETURN(WavDiff diff,
+                           WavDiff::create(std::move(ref), std::move(cut), setup_options));
+  const ComparisonSetup& setup = diff.setup;
+
+  auto detail = std::make_shared<ComparisonDetail>();
+  detail->ref_mapping = setup.ref_mapping;
+  detail->cut_mapping = setup.cut_mapping;
+  detail->ref_sample_rate = diff.ref.sample_rate;
+  detail->cut_sample_rate = diff.cut.sample_rate;
+
+  Comparison comparison;
+  comparison.detail = std::move(detail);
+  const bool evaluate_loudness = !setup.bit_exact || options.evaluate_bit_exact;
+  if (!evaluate_loudness) {
+    comparison.report = build_bit_exact_report(setup, nullptr);
+    return comparison;
+  }
+
+  const EvaluationOptions evaluation_options{options.jobs, options.progress};
+  SONIVEX_ASSIGN_OR_RETURN(
+      Evaluation evaluation,
+      evaluate(setup, std::move(diff.ref), std::move(diff.cut), evaluation_options));
+  comparison.loudness_evaluated = true;
+  if (setup.bit_exact) {
+    comparison.report = build_bit_exact_report(setup, &evaluation);
+  } else {
+    comparison.report = build_report(setup, evaluation);
+    comparison.overall_mld = comparison.report.overall_mld();
+    comparison.accepted_by = acceptance(options, comparison.overall_mld);
+    comparison.exit_status = comparison.accepted_by == Acceptance::kNone ? 1 : 0;
+  }
+  comparison.segment_mld = segment_lists(evaluation);
+  return comparison;
+}
+
+}  // namespace
+
+Result<Comparison> compare_files(const CompareOptions& options) {
+  SONIVEX_ASSIGN_OR_RETURN(WavData ref, WavData::read(options.ref_wav));
+  SONIVEX_ASSIGN_OR_RETURN(WavData cut, WavData::read(options.cut_wav));
+  return compare_wavs(std::move(ref), std::move(cut), options);
+}
+
+Result<Comparison> compare_samples(AudioBuffer ref, AudioBuffer cut,
+                                   const CompareOptions& options) {
+  if (ref.channels == 0 || cut.channels == 0 || ref.samples.size() % ref.channels != 0 ||
+      cut.samples.size() % cut.channels != 0) {
+    return Status::fatal("samples in memory: the sample count must be a multiple of a "
+                         "channel count of at least 1");
+  }
+  return compare_wavs(wav_of(std::move(ref)), wav_of(std::move(cut)), options);
+}
+
+}  // namespace sonivex

@@ -1,0 +1,22 @@
+// The part of a finished comparison that only the library's renderers read:
+// each side's time-scale mapping.
+#ifndef SONIVEX_LIB_COMPARISON_DETAIL_H_
+#define SONIVEX_LIB_COMPARISON_DETAIL_H_
+
+#include <cstdint>
+
+#include "lib/src/tsm/mapping.h"
+#include "sonivex/compare.h"
+
+namespace sonivex {
+
+struct ComparisonDetail {
+  SharedTsmMapping ref_mapping;  // null for an unscaled side
+  SharedTsmMapping cut_mapping;
+  uint32_t ref_sample_rate = 0;
+  uint32_t cut_sample_rate = 0;
+};
+
+}  // namespace sonivex
+
+#endif  // SONIVEX_LIB_COMPARISON_DETAIL_H_

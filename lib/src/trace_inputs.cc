@@ -1,0 +1,61 @@
+#include "lib/src/trace_inputs.h"
+
+#include <memory>
+#include <variant>
+
+#include "lib/src/check.h"
+#include "lib/src/tsm/error_pattern_file.h"
+#include "lib/src/tsm/jbm_trace.h"
+#include "lib/src/tsm/tsm_trace.h"
+
+namespace sonivex {
+
+namespace {
+
+// Converts a side's JBM entries with that side's WAV rate and length.
+Result<SharedTsmMapping> jbm_mapping(const std::vector<JbmTraceEntry>& entries,
+                                     const TracedWav& wav, uint32_t frame_size_ms,
+                                     const char* context) {
+  // A JBM trace is in milliseconds and means nothing without a sample rate.
+  // The comparison would refuse the file anyway; say so in its words instead
+  // of failing on a trace that may well be sound.
+  if (wav.sample_rate == 0) {
+    return Status::reported_error(
+        "sample rate of 0 is not supported; currently only 48 kHz is supported");
+  }
+  SONIVEX_ASSIGN_OR_RETURN(auto converted,
+                           jbm_trace_to_mapping(entries, wav.sample_rate, frame_size_ms, wav.len));
+  if (auto* error = std::get_if<JbmLengthError>(&converted)) {
+    return Status::reported_error(std::string(context) + " - " + error->text());
+  }
+  return SharedTsmMapping(
+      std::make_shared<const TsmMapping>(std::get<TsmMapping>(std::move(converted))));
+}
+
+}  // namespace
+
+Result<TraceMappings> obtain_mappings(const CompareOptions& options, const TracedWav& ref,
+                                      const TracedWav& cut) {
+  TraceMappings mappings;
+  if (options.ref_jbm_trace) {
+    SONIVEX_ASSIGN_OR_RETURN(const std::vector<JbmTraceEntry> entries,
+                             read_jbm_trace(*options.ref_jbm_trace));
+    SONIVEX_ASSIGN_OR_RETURN(mappings.ref,
+                             jbm_mapping(entries, ref, options.frame_size_ms, "ref trace"));
+  }
+  if (options.cut_jbm_trace) {
+    SONIVEX_ASSIGN_OR_RETURN(const std::vector<JbmTraceEntry> entries,
+                             read_jbm_trace(*options.cut_jbm_trace));
+    if (options.cut_jbm_trace_epf) {
+      SONIVEX_RETURN_IF_ERROR(write_error_pattern_file(entries, *options.cut_jbm_trace_epf));
+    }
+    SONIVEX_ASSIGN_OR_RETURN(mappings.cut,
+                             jbm_mapping(entries, cut, options.frame_size_ms, "cut trace"));
+  } else if (options.tsm_trace) {
+    SONIVEX_ASSIGN_OR_RETURN(TsmMapping mapping, read_tsm_trace(*options.tsm_trace));
+    mappings.cut = std::make_shared<const TsmMapping>(std::move(mapping));
+  }
+  return mappings;
+}
+
+}  // namespace sonivex
