@@ -52,7 +52,7 @@ size_t utf8_length(char lead) {
 // A thread count: a 32-bit unsigned integer, and at least one thread.
 Result<uint32_t> parse_thread_count(std::string_view text) {
   Result<uint32_t> count = parse_u32(text);
-  if (count.ok() && count.value() == 0) return Error{std::string(kZeroReason)};
+  if (count.ok() && count.value() == 0) return Status::reported_error(std::string(kZeroReason));
   return count;
 }
 
@@ -204,7 +204,7 @@ class ArgumentScanner {
   template <typename T>
   static std::optional<ScanStop> set_number(const ArgumentInfo& info, std::string_view value,
                                             const Result<T>& parsed, T& field) {
-    if (!parsed.ok()) return value_invalid(info, value, parsed.error().message);
+    if (!parsed.ok()) return value_invalid(info, value, parsed.status().message());
     field = parsed.value();
     return std::nullopt;
   }

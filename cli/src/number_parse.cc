@@ -78,7 +78,7 @@ bool is_beyond_largest(std::string_view literal) {
 
 template <typename T>
 Result<T> parse_float(std::string_view text) {
-  if (text.empty()) return Error{std::string(kFloatEmptyReason)};
+  if (text.empty()) return Status::reported_error(std::string(kFloatEmptyReason));
   const bool negative = text.front() == '-';
   std::string_view body = text;
   if (body.front() == '+' || body.front() == '-') body.remove_prefix(1);
@@ -89,7 +89,7 @@ Result<T> parse_float(std::string_view text) {
   if (equals_ignoring_case(body, "nan")) {
     return std::copysign(std::numeric_limits<T>::quiet_NaN(), sign);
   }
-  if (!is_decimal_literal(body)) return Error{std::string(kInvalidFloatReason)};
+  if (!is_decimal_literal(body)) return Status::reported_error(std::string(kInvalidFloatReason));
 
   T magnitude = 0;
   const auto [end, status] = std::from_chars(body.data(), body.data() + body.size(), magnitude,
@@ -97,7 +97,7 @@ Result<T> parse_float(std::string_view text) {
   if (status == std::errc::result_out_of_range) {
     magnitude = is_beyond_largest(body) ? std::numeric_limits<T>::infinity() : T{0};
   } else if (status != std::errc() || end != body.data() + body.size()) {
-    return Error{std::string(kInvalidFloatReason)};
+    return Status::reported_error(std::string(kInvalidFloatReason));
   }
   return negative ? -magnitude : magnitude;
 }

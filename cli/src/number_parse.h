@@ -29,7 +29,7 @@
 #include <string_view>
 #include <type_traits>
 
-#include "lib/src/result.h"
+#include "sonivex/status.h"
 
 namespace sonivex {
 
@@ -46,25 +46,25 @@ inline constexpr std::string_view kInvalidFloatReason = "invalid float literal";
 template <typename T>
 Result<T> parse_integer(std::string_view text) {
   static_assert(std::is_integral_v<T> && !std::is_same_v<T, bool>);
-  if (text.empty()) return Error{std::string(kIntegerEmptyReason)};
+  if (text.empty()) return Status::reported_error(std::string(kIntegerEmptyReason));
   bool negative = false;
   if (text.front() == '+' || (std::is_signed_v<T> && text.front() == '-')) {
     negative = text.front() == '-';
     text.remove_prefix(1);
-    if (text.empty()) return Error{std::string(kInvalidDigitReason)};
+    if (text.empty()) return Status::reported_error(std::string(kInvalidDigitReason));
   }
   T value = 0;
   for (char c : text) {
-    if (c < '0' || c > '9') return Error{std::string(kInvalidDigitReason)};
+    if (c < '0' || c > '9') return Status::reported_error(std::string(kInvalidDigitReason));
     const T digit = static_cast<T>(c - '0');
     if (negative) {
       if (value < (std::numeric_limits<T>::min() + digit) / 10) {
-        return Error{std::string(kTooSmallReason)};
+        return Status::reported_error(std::string(kTooSmallReason));
       }
       value = static_cast<T>(value * 10 - digit);
     } else {
       if (value > (std::numeric_limits<T>::max() - digit) / 10) {
-        return Error{std::string(kTooLargeReason)};
+        return Status::reported_error(std::string(kTooLargeReason));
       }
       value = static_cast<T>(value * 10 + digit);
     }
