@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "cli/src/cli_options.h"
-#include "lib/src/fatal.h"
 #include "lib/src/tsm/jbm_trace.h"
 #include "lib/src/tsm/mapping.h"
 #include "lib/src/tsm/tsm_trace.h"
@@ -33,37 +32,16 @@ void require(bool condition, std::string_view what) {
   if (!condition) broken_promise(what);
 }
 
-// Runs `step`. In the fuzzing build a fatal stop inside it is caught and its
-// message returned; in a normal build the fatal stop ends the process.
-template <typename Step>
-std::optional<std::string> stop_message_of(Step&& step) {
-#ifdef SONIVEX_FUZZING
-  try {
-    step();
-  } catch (const FatalStop& stop) {
-    require(!stop.message.empty(), "a fatal stop without a message");
-    return stop.message;
-  }
-#else
-  step();
-#endif
-  return std::nullopt;
+// A refused input's status: a failure of some kind, with a message.
+const Status& checked_failure(const Status& status) {
+  require(!status.ok(), "a refusal without a failure");
+  require(!status.message().empty(), "a failure without a message");
+  return status;
 }
 
-// Runs `step`, which must not stop: in the fuzzing build a fatal stop inside
-// it is a finding.
-template <typename Step>
-void must_not_stop(std::string_view what, Step&& step) {
-#ifdef SONIVEX_FUZZING
-  try {
-    step();
-  } catch (const FatalStop& stop) {
-    broken_promise(std::string(what) + " stopped: " + stop.message);
-  }
-#else
-  (void)what;
-  step();
-#endif
+// A step on valid data, which must succeed: a failure is a finding.
+void must_be_ok(std::string_view what, const Status& status) {
+  if (!status.ok()) broken_promise(std::string(what) + " failed: " + status.message());
 }
 
 // One anonymous in-memory file, rewritten for every input, so that the
@@ -128,50 +106,51 @@ bool same_wav(const WavData& a, const WavData& b) {
 void check_wav(const WavData& wav) {
   require(wav.channels >= 1, "a WAV file with no channel");
   require(wav.samples.size() % wav.channels == 0, "samples not a multiple of the channel count");
-  must_not_stop("taking a channel", [&] {
-    require(wav.channel(0).size() == wav.len(), "length of the first channel");
-    const auto last = static_cast<uint16_t>(wav.channels - 1);
-    require(wav.channel(last).size() == wav.len(), "length of the last channel");
-  });
+  require(wav.channel(0).size() == wav.len(), "length of the first channel");
+  const auto last = static_cast<uint16_t>(wav.channels - 1);
+  require(wav.channel(last).size() == wav.len(), "length of the last channel");
+  require(wav.channel(wav.channels).empty(), "a channel beyond the channel count");
 }
 
 // --- mappings ---------------------------------------------------------------
 
-// The queries of a mapping that passed construction never stop, and map into
-// the frame they look at.
+// A mapping that passed construction passes its checks again, and its
+// queries map into the frame they look at.
 void check_mapping(const TsmMapping& mapping) {
   const std::vector<TsmFrame>& frames = mapping.frames();
   require(!frames.empty(), "an empty mapping");
   require(frames.front().in_begin == 0 && frames.front().out_begin == 0,
           "a mapping that does not start at (0, 0)");
-  must_not_stop("a query of a valid mapping", [&] {
-    for (const TsmFrame& frame : frames) {
-      if (frame.in_begin == frame.in_end) continue;
-      for (uint64_t x : {frame.in_begin, frame.in_end - 1}) {
-        const std::optional<PostTsmRange> image = mapping.pre_to_post_tsm(x);
-        require(image.has_value(), "an input sample without an image");
-        require(
-            image->min <= image->max && image->min >= frame.out_begin && image->max < frame.out_end,
-            "an image outside its frame");
-      }
+  must_be_ok("the frame checks of a valid mapping", verify_tsm_frames(frames));
+  const Result<TsmMapping> again = TsmMapping::create(frames);
+  must_be_ok("building a valid mapping again", again.status());
+  require(again.value() == mapping, "a valid mapping built again differs");
+  for (const TsmFrame& frame : frames) {
+    if (frame.in_begin == frame.in_end) continue;
+    for (uint64_t x : {frame.in_begin, frame.in_end - 1}) {
+      const std::optional<PostTsmRange> image = mapping.pre_to_post_tsm(x);
+      require(image.has_value(), "an input sample without an image");
+      require(
+          image->min <= image->max && image->min >= frame.out_begin && image->max < frame.out_end,
+          "an image outside its frame");
     }
-    require(!mapping.pre_to_post_tsm(mapping.len_pre_tsm()).has_value(),
-            "an image beyond len_pre_tsm");
-    if (mapping.len_pre_tsm() > 0) {
-      const std::optional<SampleRange> image = mapping.range_image({0, mapping.len_pre_tsm()});
-      require(image.has_value() && image->end <= mapping.len_post_tsm(),
-              "the image of the whole input");
-    }
-    require(mapping.overlaps_scaled({0, mapping.len_post_tsm()}) == !mapping.is_unscaled(),
-            "overlaps_scaled over the whole output disagrees with is_unscaled");
-  });
+  }
+  require(!mapping.pre_to_post_tsm(mapping.len_pre_tsm()).has_value(),
+          "an image beyond len_pre_tsm");
+  if (mapping.len_pre_tsm() > 0) {
+    const std::optional<SampleRange> image = mapping.range_image({0, mapping.len_pre_tsm()});
+    require(image.has_value() && image->end <= mapping.len_post_tsm(),
+            "the image of the whole input");
+  }
+  require(mapping.overlaps_scaled({0, mapping.len_post_tsm()}) == !mapping.is_unscaled(),
+          "overlaps_scaled over the whole output disagrees with is_unscaled");
 }
 
 // --- JBM trace --------------------------------------------------------------
 
 // Timestamps are not checked: a timestamp beyond 32 bits followed by a small
 // one counts as a wrap, which leaves the unwrapped timestamps falling; the
-// conversion then stops on its frame checks.
+// conversion then fails on its frame checks.
 void check_validated_entries(const std::vector<JbmTraceEntry>& entries) {
   require(entries.size() >= 2, "a JBM trace with fewer than two entries");
   double previous_play_time = -1;
@@ -220,8 +199,13 @@ std::vector<ConversionSetting> conversion_settings(const std::vector<JbmTraceEnt
 }
 
 void convert(const std::vector<JbmTraceEntry>& entries, const ConversionSetting& setting) {
-  const std::variant<TsmMapping, JbmLengthError> result =
+  const Result<std::variant<TsmMapping, JbmLengthError>> converted =
       jbm_trace_to_mapping(entries, setting.sample_rate, setting.frame_ms, setting.total);
+  if (!converted.ok()) {
+    checked_failure(converted.status());
+    return;
+  }
+  const std::variant<TsmMapping, JbmLengthError>& result = converted.value();
   if (const TsmMapping* mapping = std::get_if<TsmMapping>(&result)) {
     require(mapping->len_post_tsm() == setting.total, "len_post_tsm differs from the WAV length");
     check_mapping(*mapping);
@@ -283,41 +267,47 @@ void check_outcome(const CliParseOutcome& outcome, const std::vector<std::string
 
 }  // namespace
 
-void run_wav_input(std::span<const uint8_t> bytes) {
+Status run_wav_input(std::span<const uint8_t> bytes) {
   const std::string& path = input_file_with(bytes);
-  std::optional<WavData> parsed;
-  const std::optional<std::string> parse_stop =
-      stop_message_of([&] { parsed = WavData::parse(bytes, path); });
-  std::optional<WavData> read;
-  const std::optional<std::string> read_stop = stop_message_of([&] { read = WavData::read(path); });
-  require(parse_stop == read_stop, "parse and read of the same bytes stop differently");
-  if (!parsed) return;
-  require(read.has_value() && same_wav(*parsed, *read), "parse and read of the same bytes differ");
+  const Result<WavData> parsed = WavData::parse(bytes, path);
+  const Result<WavData> read = WavData::read(path);
+  require(parsed.status() == read.status(), "parse and read of the same bytes fail differently");
+  if (!parsed.ok()) return checked_failure(parsed.status());
+  require(read.ok() && same_wav(*parsed, *read), "parse and read of the same bytes differ");
   check_wav(*parsed);
+  return Status();
 }
 
-void run_jbm_trace_input(std::span<const uint8_t> bytes) {
+Status run_jbm_trace_input(std::span<const uint8_t> bytes) {
   const std::string& path = input_file_with(bytes);
-  std::vector<JbmTraceEntry> entries;
-  if (stop_message_of([&] { entries = read_jbm_trace(path); })) return;
-  check_validated_entries(entries);
-  for (const ConversionSetting& setting : conversion_settings(entries, fnv1a(bytes))) {
-    stop_message_of([&] { convert(entries, setting); });
+  const Result<std::vector<JbmTraceEntry>> entries = read_jbm_trace(path);
+  if (!entries.ok()) return checked_failure(entries.status());
+  check_validated_entries(*entries);
+  for (const ConversionSetting& setting : conversion_settings(*entries, fnv1a(bytes))) {
+    convert(*entries, setting);
   }
+  return Status();
 }
 
-void run_tsm_trace_input(std::span<const uint8_t> bytes) {
+Status run_tsm_trace_input(std::span<const uint8_t> bytes) {
   const std::string& path = input_file_with(bytes);
-  stop_message_of([&] { check_mapping(read_tsm_trace(path)); });
+  const Result<TsmMapping> mapping = read_tsm_trace(path);
+  if (!mapping.ok()) return checked_failure(mapping.status());
+  check_mapping(*mapping);
+  return Status();
 }
 
-void run_command_line_input(std::span<const uint8_t> bytes) {
+Status run_command_line_input(std::span<const uint8_t> bytes) {
   const std::vector<std::string> args = split_arguments(bytes);
   std::vector<const char*> argv = {"sonivex-cli"};
   for (const std::string& arg : args) argv.push_back(arg.c_str());
   argv.push_back(nullptr);
-  stop_message_of(
-      [&] { check_outcome(parse_cli(static_cast<int>(args.size() + 1), argv.data()), args); });
+  const CliParseOutcome outcome = parse_cli(static_cast<int>(args.size() + 1), argv.data());
+  check_outcome(outcome, args);
+  if (const auto* usage = std::get_if<UsageError>(&outcome)) {
+    return checked_failure(Status::reported_error(usage->text));
+  }
+  return Status();
 }
 
 }  // namespace sonivex::fuzz

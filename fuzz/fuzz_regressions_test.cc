@@ -1,27 +1,24 @@
 // Replays the inputs the fuzz targets once failed on
 // (tests/fixtures/fuzz_regressions/<target>/) through the same code the
-// targets run. Every input has to end either cleanly or in a fatal stop with
-// a message: status 0 or 101 and some text on standard error; never a crash,
-// a sanitizer report or another status.
+// targets run. Every input has to run through: accepted, or refused with a
+// failed status that carries a message; never a crash, a broken promise of
+// the fuzz checks (which aborts) or a sanitizer report.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "fuzz/fuzz_inputs.h"
-#include "lib/src/fatal.h"
+#include "support/status_testing.h"
 #include "support/temp_dir.h"
 
 namespace sonivex {
 namespace {
 
-using RunInput = void (*)(std::span<const uint8_t>);
+using RunInput = Status (*)(std::span<const uint8_t>);
 
 struct FuzzTarget {
   const char* name;
@@ -47,25 +44,16 @@ std::vector<std::filesystem::path> regression_inputs(const char* target) {
   return files;
 }
 
-// A clean end says so on standard error, so that every accepted end leaves
-// some text there.
-[[noreturn]] void run_to_the_end(RunInput run, const std::string& bytes) {
-  run({reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()});
-  std::fputs("clean\n", stderr);
-  std::_Exit(0);
-}
-
-bool clean_or_fatal_stop(int status) {
-  return WIFEXITED(status) && (WEXITSTATUS(status) == 0 || WEXITSTATUS(status) == kFatalExitStatus);
-}
-
-TEST(FuzzRegressionsDeathTest, EveryInputEndsCleanlyOrInAFatalStopWithAMessage) {
+TEST(FuzzRegressionsTest, EveryInputRunsThroughAcceptedOrRefusedWithAMessage) {
   size_t replayed = 0;
   for (const FuzzTarget& target : kTargets) {
     for (const std::filesystem::path& file : regression_inputs(target.name)) {
       SCOPED_TRACE(file.string());
       const std::string bytes = testing::read_file(file.string());
-      EXPECT_EXIT(run_to_the_end(target.run, bytes), clean_or_fatal_stop, "[^\n]");
+      const Status status = target.run({reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()});
+      if (!status.ok()) {
+        EXPECT_FALSE(status.message().empty()) << kind_name(status.kind());
+      }
       ++replayed;
     }
   }

@@ -5,6 +5,7 @@
 #include "fuzz/fuzz_inputs.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  sonivex::fuzz::run_jbm_trace_input({data, size});
+  // A refused input is no finding: its failure was checked to carry a message.
+  (void)sonivex::fuzz::run_jbm_trace_input({data, size});
   return 0;
 }

@@ -276,7 +276,9 @@ TEST(PeaqEngineOracleTest, SameBitsOnTheWavFixtures) {
       e2e + "tone_clipped.wav",    e2e + "tone_longer.wav",        e2e + "zero_right_cut.wav",
       e2e + "tone_44k.wav"};
   for (const std::string& path : paths) {
-    const sonivex::WavData wav = sonivex::WavData::read(path);
+    const sonivex::Result<sonivex::WavData> read = sonivex::WavData::read(path);
+    ASSERT_TRUE(read.ok()) << path << ": " << read.status().message();
+    const sonivex::WavData& wav = read.value();
     for (uint16_t ch = 0; ch < wav.channels; ++ch) {
       const std::vector<float> x = wav.channel(ch);
       EXPECT_TRUE(same_bits(run(x, 92), run_reference(x, 92))) << path << " channel " << ch;

@@ -9,13 +9,22 @@ namespace {
 
 ChannelReport bit_exact_channel() {
   ChannelReport ch;
-  ch.is_bit_exact = true;
+  ch.statistics.is_bit_exact = true;
   return ch;
 }
 
-MldResult mld_result(float max, float avg, float louder, float quieter, SampleRange ref,
-                     SampleRange cut) {
-  MldResult m;
+// A channel that differs, with nothing else to tell yet.
+ChannelReport differing_channel() {
+  ChannelReport ch;
+  ch.statistics.is_bit_exact = false;
+  ch.statistics.ref_zero_only = false;
+  ch.statistics.cut_zero_only = false;
+  return ch;
+}
+
+MldSummary mld_result(float max, float avg, float louder, float quieter, SampleRange ref,
+                      SampleRange cut) {
+  MldSummary m;
   m.max = max;
   m.avg = avg;
   m.louder_pct = louder;
@@ -87,12 +96,12 @@ TEST(TextReportTest, IgnoredRegionLines) {
 
 TEST(TextReportTest, ChannelBlockWithEveryLine) {
   Report r = plain_report(96000, 96000);
-  ChannelReport ch;
-  ch.non_be_frames = NonBeFrames{12, 300};
-  ch.first_diff = 1000;
-  ch.clippings_cut = 3;
-  ch.wrt_ref = WrtRef{};
-  ch.wrt_ref->clippings_additional = 3;
+  ChannelReport ch = differing_channel();
+  ch.statistics.non_be_frames = NonBeFrames{12, 300};
+  ch.statistics.first_diff = 1000;
+  ch.statistics.clippings_cut = 3;
+  ch.statistics.distortions_against_ref = DistortionsAgainstRef{};
+  ch.statistics.distortions_against_ref->clippings_additional = 3;
   ch.mld = mld_result(1.5f, 0.2f, 3.0f, 1.0f, {960, 1056}, {960, 1056});
   r.channels = {ch};
   EXPECT_EQ(render_text_report(r, "a.wav", "dir/b c.wav"),
@@ -109,11 +118,11 @@ TEST(TextReportTest, ChannelBlockWithEveryLine) {
 TEST(TextReportTest, MappedChannelBlock) {
   Report r = plain_report(0, 0);
   r.lengths = CutMappedLengths{.ref = 96000, .cut = 96000, .cut_pre_tsm = 96000, .cut_post_tsm = 96000};
-  ChannelReport ch;
-  ch.ref_zero_only = true;
-  ch.cut_zero_only = true;
-  ch.first_diff = 48000;
-  ch.wrap_arounds_ref = 2;
+  ChannelReport ch = differing_channel();
+  ch.statistics.ref_zero_only = true;
+  ch.statistics.cut_zero_only = true;
+  ch.statistics.first_diff = 48000;
+  ch.statistics.wrap_arounds_ref = 2;
   ch.mld = mld_result(0.25f, 0.0f, 0.0f, 0.0f, {0, 96}, {96, 288});
   r.channels = {bit_exact_channel(), ch};
   EXPECT_EQ(render_text_report(r, "a.wav", "dir/b c.wav"),
@@ -132,9 +141,9 @@ TEST(TextReportTest, MappedChannelBlock) {
 
 TEST(TextReportTest, ZeroTotalFramesPrintsZeroPercent) {
   Report r = plain_report(0, 0);
-  ChannelReport ch;
-  ch.non_be_frames = NonBeFrames{0, 0};
-  ch.wrt_ref = WrtRef{};
+  ChannelReport ch = differing_channel();
+  ch.statistics.non_be_frames = NonBeFrames{0, 0};
+  ch.statistics.distortions_against_ref = DistortionsAgainstRef{};
   r.channels = {ch};
   EXPECT_EQ(render_text_report(r, "a.wav", "dir/b c.wav"),
             std::string(kHeader) + "channel 0 is different:\n  non BE frames: 0 (0.0%)\n");

@@ -5,15 +5,19 @@
 #include <memory>
 #include <vector>
 
-#include "support/death_text.h"
+#include "support/status_testing.h"
 
 namespace sonivex {
 namespace {
 
 using Samples = std::vector<float>;
+using testing::value_or_failure;
 
 SharedTsmMapping shared(std::vector<TsmFrame> frames) {
-  return std::make_shared<const TsmMapping>(std::move(frames));
+  Result<TsmMapping> mapping = TsmMapping::create(std::move(frames));
+  EXPECT_OK(mapping);
+  if (!mapping.ok()) return nullptr;
+  return std::make_shared<const TsmMapping>(std::move(mapping).value());
 }
 
 Config config_with_frame_size(uint64_t frame_size) {
@@ -26,48 +30,47 @@ Config config_with_frame_size(uint64_t frame_size) {
   return config;
 }
 
+Channel channel(Samples samples, SharedTsmMapping mapping = nullptr, uint32_t sample_rate = 48000) {
+  Result<Channel> created = Channel::create(std::move(samples), sample_rate, std::move(mapping));
+  EXPECT_OK(created);
+  return created.ok() ? std::move(created).value() : Channel{};
+}
+
+ChannelDiff pair(Channel ref, Channel cut, const Config& config) {
+  Result<ChannelDiff> created = ChannelDiff::create(std::move(ref), std::move(cut), config);
+  EXPECT_OK(created);
+  return created.ok() ? std::move(created).value() : ChannelDiff{};
+}
+
 TEST(ChannelTest, LengthsWithAndWithoutMapping) {
-  const Channel plain(Samples(10, 0.0f), 48000, nullptr);
+  const Channel plain = channel(Samples(10, 0.0f));
   EXPECT_EQ(plain.len_pre_tsm(), 10u);
   EXPECT_EQ(plain.len_post_tsm(), 10u);
+  EXPECT_EQ(plain.sample_rate, 48000u);
+  EXPECT_EQ(plain.mapping, nullptr);
   EXPECT_EQ(plain.loudness.frames, 0u);
   EXPECT_TRUE(plain.loudness.data.empty());
 
-  const Channel mapped(Samples(15, 0.0f), 48000, shared({{0, 10, 0, 15}}));
+  const SharedTsmMapping mapping = shared({{0, 10, 0, 15}});
+  const Channel mapped = channel(Samples(15, 0.0f), mapping);
   EXPECT_EQ(mapped.len_pre_tsm(), 10u);
   EXPECT_EQ(mapped.len_post_tsm(), 15u);
+  EXPECT_EQ(mapped.mapping.get(), mapping.get());
 }
 
 TEST(ChannelDiffTest, PreScalingLengthsWithinAFrame) {
-  const ChannelDiff diff(Channel(Samples(10, 0.0f), 48000, nullptr),
-                         Channel(Samples(15, 0.0f), 48000, shared({{0, 7, 0, 15}})),
-                         config_with_frame_size(4));
-  EXPECT_EQ(diff.frame_size, 4u);
-  EXPECT_EQ(diff.frame_count, 7u);
-  EXPECT_EQ(diff.playback_level, 80.5);
-  EXPECT_EQ(diff.sample_rate, 48000u);
-  EXPECT_EQ(diff.channels, 2u);
-  EXPECT_TRUE(diff.ignore_scaled);
+  const ChannelDiff diff = pair(channel(Samples(10, 0.0f)),
+                                channel(Samples(15, 0.0f), shared({{0, 7, 0, 15}})),
+                                config_with_frame_size(4));
+  EXPECT_EQ(diff.config.frame_size, 4u);
+  EXPECT_EQ(diff.config.frame_count, 7u);
+  EXPECT_EQ(diff.config.playback_level, 80.5);
+  EXPECT_EQ(diff.config.sample_rate, 48000u);
+  EXPECT_EQ(diff.config.channels, 2u);
+  EXPECT_TRUE(diff.config.ignore_scaled);
   EXPECT_TRUE(diff.time_scaled());
-  EXPECT_TRUE(diff.mld.segment_mld.empty());
-  EXPECT_EQ(diff.mld.max_range_ref, (SampleRange{0, 96}));
-}
-
-TEST(ChannelDiffTest, FromWavsTakesOneChannelOfEachSide) {
-  WavData ref;
-  ref.channels = 2;
-  ref.sample_rate = 48000;
-  ref.samples = {0.0f, 10.0f, 1.0f, 11.0f, 2.0f, 12.0f};
-  WavData cut = ref;
-  cut.samples = {0.5f, 10.5f, 1.5f, 11.5f, 2.5f, 12.5f};
-  const SharedTsmMapping cut_mapping = shared({{0, 3, 0, 3}});
-
-  const ChannelDiff diff =
-      ChannelDiff::from_wavs(1, ref, cut, nullptr, cut_mapping, config_with_frame_size(960));
-  EXPECT_EQ(diff.ref_channel.samples, (Samples{10.0f, 11.0f, 12.0f}));
-  EXPECT_EQ(diff.cut_channel.samples, (Samples{10.5f, 11.5f, 12.5f}));
-  EXPECT_EQ(diff.ref_channel.mapping, nullptr);
-  EXPECT_EQ(diff.cut_channel.mapping.get(), cut_mapping.get());
+  EXPECT_EQ(diff.ref_channel.samples.size(), 10u);
+  EXPECT_EQ(diff.cut_channel.samples.size(), 15u);
 }
 
 TEST(ChannelDiffTest, StatisticsFollowTheMappingsAndIgnoredRegions) {
@@ -76,44 +79,68 @@ TEST(ChannelDiffTest, StatisticsFollowTheMappingsAndIgnoredRegions) {
   RangeTracker ignored_ref;
   RangeTracker ignored_cut;
 
-  const ChannelDiff plain(Channel(ref, 48000, nullptr), Channel(cut, 48000, nullptr),
-                          config_with_frame_size(2));
-  ChannelStatistics s = plain.statistics(ignored_ref, ignored_cut);
+  const ChannelDiff plain = pair(channel(ref), channel(cut), config_with_frame_size(2));
+  EXPECT_FALSE(plain.time_scaled());
+  ChannelStatistics s = value_or_failure(plain.statistics(ignored_ref, ignored_cut));
   EXPECT_EQ(s.first_diff, 1u);
   EXPECT_EQ(s.non_be_frames, (NonBeFrames{1, 2}));
-  EXPECT_EQ(s.wrt_ref, (WrtRef{1, 0, 0, 0}));
+  EXPECT_EQ(s.distortions_against_ref, (DistortionsAgainstRef{1, 0, 0, 0}));
 
   ignored_cut.add(1, 2);
-  s = plain.statistics(ignored_ref, ignored_cut);
+  s = value_or_failure(plain.statistics(ignored_ref, ignored_cut));
   EXPECT_TRUE(s.is_bit_exact);
   EXPECT_EQ(s.clippings_ref, 0u);
 
-  const ChannelDiff mapped(Channel(ref, 48000, nullptr),
-                           Channel(cut, 48000, shared({{0, 4, 0, 4}})), config_with_frame_size(2));
-  s = mapped.statistics(RangeTracker(), RangeTracker());
+  const ChannelDiff mapped =
+      pair(channel(ref), channel(cut, shared({{0, 4, 0, 4}})), config_with_frame_size(2));
+  s = value_or_failure(mapped.statistics(RangeTracker(), RangeTracker()));
   EXPECT_EQ(s.first_diff, 1u);
   EXPECT_FALSE(s.non_be_frames.has_value());
-  EXPECT_FALSE(s.wrt_ref.has_value());
+  EXPECT_FALSE(s.distortions_against_ref.has_value());
 }
 
-using ChannelDiffDeathTest = ::testing::Test;
+// Each side's loudness is computed on its own; the MLD then reads both.
+TEST(ChannelDiffTest, LoudnessOfEachSideThenTheMld) {
+  Samples tone(960);
+  for (size_t i = 0; i < tone.size(); ++i) tone[i] = (i % 48 < 24) ? 0.25f : -0.25f;
+  Samples quieter = tone;
+  for (float& x : quieter) x *= 0.5f;
+  ChannelDiff diff = pair(channel(tone), channel(quieter), config_with_frame_size(960));
+  ASSERT_OK(diff.compute_loudness(LoudnessSide::kRef));
+  EXPECT_EQ(diff.ref_channel.loudness.frames, 10u);
+  EXPECT_EQ(diff.cut_channel.loudness.frames, 0u);
+  ASSERT_OK(diff.compute_loudness(LoudnessSide::kCut));
+  EXPECT_EQ(diff.cut_channel.loudness.frames, 10u);
+  RangeTracker ignored_ref;
+  RangeTracker ignored_cut;
+  const Result<SegmentedMld> mld = diff.evaluate_mld(ignored_ref, ignored_cut);
+  ASSERT_OK(mld);
+  EXPECT_EQ(mld->segment_mld.size(), 10u);
+  EXPECT_GT(mld->max, 0.0f);
+  EXPECT_GT(mld->quieter, 0u);
+  EXPECT_EQ(mld->louder, 0u);
+  EXPECT_TRUE(ignored_ref.ranges().empty());
+  EXPECT_TRUE(ignored_cut.ranges().empty());
+}
 
-TEST(ChannelDiffDeathTest, ConstructionChecks) {
-  using testing::exact_stderr;
-  EXPECT_EXIT(Channel(Samples(4, 0.0f), 48000, shared({{0, 5, 0, 5}})),
-              ::testing::ExitedWithCode(101),
-              exact_stderr("assertion `left == right` failed: The length of post-scaled "
-                               "audio must be consistent\n  left: 5\n right: 4"));
-  EXPECT_EXIT(ChannelDiff(Channel(Samples(10, 0.0f), 48000, nullptr),
-                          Channel(Samples(6, 0.0f), 48000, nullptr), config_with_frame_size(4)),
-              ::testing::ExitedWithCode(101),
-              exact_stderr("assertion failed: ref_channel.len_pre_tsm().abs_diff("
-                               "cut_channel.len_pre_tsm()) <\n    config.frame_size"));
-  WavData mono;
-  mono.sample_rate = 48000;
-  mono.samples = {0.0f};
-  EXPECT_EXIT(ChannelDiff::from_wavs(1, mono, mono, nullptr, nullptr, config_with_frame_size(4)),
-              ::testing::ExitedWithCode(101), exact_stderr("assertion failed: i < channels"));
+TEST(ChannelDiffTest, LoudnessNeedsA48kHzChannel) {
+  ChannelDiff diff = pair(channel(Samples(100, 0.0f), nullptr, 44100),
+                          channel(Samples(100, 0.0f)), config_with_frame_size(4));
+  EXPECT_STATUS(diff.compute_loudness(LoudnessSide::kRef), kInvariant,
+                "assertion `left == right` failed: the loudness engine requires a 48 kHz sample "
+                "rate\n  left: 44100\n right: 48000");
+  EXPECT_OK(diff.compute_loudness(LoudnessSide::kCut));
+}
+
+TEST(ChannelDiffTest, ConstructionChecks) {
+  EXPECT_STATUS(Channel::create(Samples(4, 0.0f), 48000, shared({{0, 5, 0, 5}})), kInvariant,
+                "assertion `left == right` failed: The length of post-scaled audio must be "
+                "consistent\n  left: 5\n right: 4");
+  EXPECT_STATUS(ChannelDiff::create(channel(Samples(10, 0.0f)), channel(Samples(6, 0.0f)),
+                                    config_with_frame_size(4)),
+                kInvariant,
+                "assertion failed: ref_channel.len_pre_tsm().abs_diff(cut_channel.len_pre_tsm()) "
+                "<\n    config.frame_size");
 }
 
 }  // namespace

@@ -9,6 +9,8 @@
 #include <random>
 #include <vector>
 
+#include "support/status_testing.h"
+
 namespace sonivex {
 namespace {
 
@@ -17,9 +19,17 @@ using Ranges = std::vector<SampleRange>;
 
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 
+using testing::value_or_failure;
+
+ChannelStatistics statistics(const Samples& ref, const Samples& cut, const Ranges& ignored_ref,
+                             const Ranges& ignored_cut, uint64_t frame_size, bool time_scaled) {
+  return value_or_failure(
+      compute_channel_statistics(ref, cut, ignored_ref, ignored_cut, frame_size, time_scaled));
+}
+
 ChannelStatistics plain_statistics(const Samples& ref, const Samples& cut, uint64_t frame_size,
                                    const Ranges& ignored_ref = {}, const Ranges& ignored_cut = {}) {
-  return compute_channel_statistics(ref, cut, ignored_ref, ignored_cut, frame_size, false);
+  return statistics(ref, cut, ignored_ref, ignored_cut, frame_size, false);
 }
 
 // Position by position, as the statistics are defined: the model the
@@ -36,7 +46,7 @@ ChannelStatistics statistics_by_position(const Samples& ref, const Samples& cut,
     return (p > 0.85f && x < -0.85f) || (p < -0.85f && x > 0.85f);
   };
   ChannelStatistics s;
-  WrtRef wrt;
+  DistortionsAgainstRef wrt;
   std::vector<uint64_t> frames;
   const uint64_t compared = std::min(ref.size(), cut.size());
   for (uint64_t i = 0; i < std::max(ref.size(), cut.size()); ++i) {
@@ -57,7 +67,7 @@ ChannelStatistics statistics_by_position(const Samples& ref, const Samples& cut,
   }
   s.is_bit_exact = !s.first_diff;
   s.non_be_frames = NonBeFrames{frames.size(), (compared + frame_size - 1) / frame_size};
-  s.wrt_ref = wrt;
+  s.distortions_against_ref = wrt;
   return s;
 }
 
@@ -71,7 +81,7 @@ void expect_same(const ChannelStatistics& a, const ChannelStatistics& b, int see
   EXPECT_EQ(a.clippings_cut, b.clippings_cut) << seed;
   EXPECT_EQ(a.wrap_arounds_ref, b.wrap_arounds_ref) << seed;
   EXPECT_EQ(a.wrap_arounds_cut, b.wrap_arounds_cut) << seed;
-  EXPECT_EQ(a.wrt_ref, b.wrt_ref) << seed;
+  EXPECT_EQ(a.distortions_against_ref, b.distortions_against_ref) << seed;
 }
 
 // Random signals of few distinct values (zeros, clipping and wrapping
@@ -123,7 +133,7 @@ TEST(ChannelStatisticsTest, IdenticalChannels) {
   EXPECT_EQ(s.clippings_cut, 2u);
   EXPECT_EQ(s.wrap_arounds_ref, 1u);
   EXPECT_EQ(s.wrap_arounds_cut, 1u);
-  EXPECT_EQ(s.wrt_ref, WrtRef{});
+  EXPECT_EQ(s.distortions_against_ref, DistortionsAgainstRef{});
 }
 
 TEST(ChannelStatisticsTest, Differences) {
@@ -184,8 +194,7 @@ TEST(ChannelStatisticsTest, ZeroOnlyWalksEachSideOverAllItsSamples) {
       {"every sample ignored", {1, 2}, {3, 4, 5}, {{0, 2}}, {{0, 10}}, true, true},
   };
   for (const Case& c : cases) {
-    const ChannelStatistics s = compute_channel_statistics(c.ref, c.cut, c.ignored_ref,
-                                                           c.ignored_cut, 960, true);
+    const ChannelStatistics s = statistics(c.ref, c.cut, c.ignored_ref, c.ignored_cut, 960, true);
     EXPECT_EQ(s.ref_zero_only, c.ref_zero_only) << c.name;
     EXPECT_EQ(s.cut_zero_only, c.cut_zero_only) << c.name;
   }
@@ -218,12 +227,12 @@ TEST(ChannelStatisticsTest, ClippingsAndWrapAroundsOfOneSignal) {
     EXPECT_EQ(ref_side.wrap_arounds_ref, c.wrap_arounds) << c.name;
     EXPECT_EQ(ref_side.clippings_cut, 0u) << c.name;
     EXPECT_EQ(ref_side.wrap_arounds_cut, 0u) << c.name;
-    EXPECT_EQ(ref_side.wrt_ref, (WrtRef{c.clippings, 0, c.wrap_arounds, 0})) << c.name;
+    EXPECT_EQ(ref_side.distortions_against_ref, (DistortionsAgainstRef{c.clippings, 0, c.wrap_arounds, 0})) << c.name;
 
     const ChannelStatistics cut_side = plain_statistics(silence, c.signal, 4);
     EXPECT_EQ(cut_side.clippings_cut, c.clippings) << c.name;
     EXPECT_EQ(cut_side.wrap_arounds_cut, c.wrap_arounds) << c.name;
-    EXPECT_EQ(cut_side.wrt_ref, (WrtRef{0, c.clippings, 0, c.wrap_arounds})) << c.name;
+    EXPECT_EQ(cut_side.distortions_against_ref, (DistortionsAgainstRef{0, c.clippings, 0, c.wrap_arounds})) << c.name;
   }
 }
 
@@ -234,7 +243,7 @@ TEST(ChannelStatisticsTest, DistortionsOnBothSidesAreNeitherMissingNorAdditional
   EXPECT_EQ(s.clippings_cut, 2u);
   EXPECT_EQ(s.wrap_arounds_ref, 1u);
   EXPECT_EQ(s.wrap_arounds_cut, 1u);
-  EXPECT_EQ(s.wrt_ref, (WrtRef{0, 1, 0, 0}));
+  EXPECT_EQ(s.distortions_against_ref, (DistortionsAgainstRef{0, 1, 0, 0}));
 }
 
 TEST(ChannelStatisticsTest, WrapAroundAcrossIgnoredRegion) {
@@ -248,7 +257,7 @@ TEST(ChannelStatisticsTest, WrapAroundAcrossIgnoredRegion) {
                                     ? plain_statistics(ref, silence, 4, region, {})
                                     : plain_statistics(ref, silence, 4, {}, region);
     EXPECT_EQ(s.wrap_arounds_ref, 1u) << ignore_on_ref_side;
-    EXPECT_EQ(s.wrt_ref->wrap_arounds_missing, 1u) << ignore_on_ref_side;
+    EXPECT_EQ(s.distortions_against_ref->wrap_arounds_missing, 1u) << ignore_on_ref_side;
   }
   const ChannelStatistics whole = plain_statistics(ref, silence, 4, {{0, 2}}, {});
   EXPECT_EQ(whole.wrap_arounds_ref, 1u);
@@ -259,9 +268,9 @@ TEST(ChannelStatisticsTest, WrapAroundAcrossIgnoredRegion) {
 TEST(ChannelStatisticsTest, TimeScaledPairHasNoFramesAndNoRelativeCounts) {
   const Samples ref{0.0f, 1.0f, 0.5f};
   const Samples cut{0.0f, 1.0f, 0.25f, 1.0f};
-  const ChannelStatistics s = compute_channel_statistics(ref, cut, {}, {}, 0, true);
+  const ChannelStatistics s = statistics(ref, cut, {}, {}, 0, true);
   EXPECT_FALSE(s.non_be_frames.has_value());
-  EXPECT_FALSE(s.wrt_ref.has_value());
+  EXPECT_FALSE(s.distortions_against_ref.has_value());
   EXPECT_FALSE(s.is_bit_exact);
   EXPECT_EQ(s.first_diff, 2u);
   EXPECT_EQ(s.clippings_ref, 1u);
@@ -269,17 +278,23 @@ TEST(ChannelStatisticsTest, TimeScaledPairHasNoFramesAndNoRelativeCounts) {
   EXPECT_FALSE(s.cut_zero_only);
 }
 
-using ChannelStatisticsDeathTest = ::testing::Test;
-
-TEST(ChannelStatisticsDeathTest, FrameSizeZeroIsAnInvariantFailure) {
-  EXPECT_EXIT(plain_statistics({0.0f}, {0.0f}, 0), ::testing::ExitedWithCode(101),
-              "^assertion failed: frame_size != 0\n$");
+TEST(ChannelStatisticsTest, FrameSizeZeroIsAnInvariantFailure) {
+  EXPECT_STATUS(compute_channel_statistics(Samples{0.0f}, Samples{0.0f}, {}, {}, 0, false),
+                kInvariant, "assertion failed: frame_size != 0");
 }
 
-TEST(ChannelStatisticsDeathTest, OutOfOrderRegionsStopTheWalk) {
-  EXPECT_EXIT(plain_statistics(Samples(10, 0.0f), Samples(10, 0.0f), 4, {}, {{2, 5}, {4, 6}}),
-              ::testing::ExitedWithCode(101),
-              "^ranges to ignore must be sorted and non-overlapping\n$");
+// Either side's list out of order is an invariant failure before any
+// position is walked.
+TEST(ChannelStatisticsTest, OutOfOrderRegionsAreInvariantFailures) {
+  const Samples silence(10, 0.0f);
+  const Ranges out_of_order{{2, 5}, {4, 6}};
+  for (const bool on_ref_side : {true, false}) {
+    SCOPED_TRACE(on_ref_side);
+    const Ranges none;
+    EXPECT_STATUS(compute_channel_statistics(silence, silence, on_ref_side ? out_of_order : none,
+                                             on_ref_side ? none : out_of_order, 4, false),
+                  kInvariant, "ranges to ignore must be sorted and non-overlapping");
+  }
 }
 
 }  // namespace

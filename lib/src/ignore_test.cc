@@ -6,6 +6,8 @@
 #include <utility>
 #include <vector>
 
+#include "support/status_testing.h"
+
 namespace sonivex {
 namespace {
 
@@ -63,14 +65,18 @@ TEST(IgnoreWalkTest, NextChangeLeadsFromBoundaryToBoundary) {
   EXPECT_EQ(walk.next_change(10), UINT64_MAX);
 }
 
-using IgnoreWalkDeathTest = ::testing::Test;
-
-TEST(IgnoreWalkDeathTest, OutOfOrderListStopsWhenTheWalkMovesOn) {
-  const Ranges overlapping{{2, 4}, {3, 6}};
-  const Ranges unsorted{{5, 6}, {1, 2}};
-  const char* text = "^ranges to ignore must be sorted and non-overlapping\n$";
-  EXPECT_EXIT(ignored_positions(overlapping, 10), ::testing::ExitedWithCode(101), text);
-  EXPECT_EXIT(ignored_positions(unsorted, 10), ::testing::ExitedWithCode(101), text);
+// The walk's precondition is checked on its own: sorted, disjoint lists
+// (touching and empty ranges included) pass, others are invariant failures.
+TEST(IgnoreWalkTest, CheckRanges) {
+  for (const Ranges& ranges : {Ranges{}, Ranges{{2, 4}}, Ranges{{1, 3}, {3, 4}},
+                               Ranges{{0, 2}, {2, 3}, {5, 5}, {7, 9}}}) {
+    EXPECT_OK(IgnoreWalk::check_ranges(ranges));
+  }
+  for (const Ranges& ranges : {Ranges{{2, 4}, {3, 6}}, Ranges{{5, 6}, {1, 2}},
+                               Ranges{{0, 2}, {4, 8}, {6, 7}}}) {
+    EXPECT_STATUS(IgnoreWalk::check_ranges(ranges), kInvariant,
+                  "ranges to ignore must be sorted and non-overlapping");
+  }
 }
 
 }  // namespace

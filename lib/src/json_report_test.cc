@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "support/json_value.h"
+#include "support/status_testing.h"
 
 namespace sonivex {
 namespace {
@@ -15,7 +16,12 @@ namespace {
 using testing::JsonValue;
 using SegmentMld = std::vector<std::optional<float>>;
 
-JsonValue parsed(const std::string& text) {
+JsonValue parsed(const Result<std::string>& rendered) {
+  if (!rendered.ok()) {
+    ADD_FAILURE() << "rendering failed: " << rendered.status().message();
+    return JsonValue{};
+  }
+  const std::string& text = rendered.value();
   std::string error;
   std::optional<JsonValue> value = testing::parse_json(text, &error);
   if (!value) ADD_FAILURE() << error << "\n" << text;
@@ -33,19 +39,21 @@ Report differing_report() {
   report.config.playback_level = 92.5;
   report.config.channels = 2;
   ChannelReport ch0;
-  ch0.non_be_frames = NonBeFrames{3, 51};
-  ch0.first_diff = 1234;
-  ch0.clippings_cut = 7;
-  ch0.wrap_arounds_ref = 2;
-  ch0.wrt_ref = WrtRef{0, 7, 2, 0};
-  ch0.mld = MldResult{2.5f,        0.1f,       10.0f, std::numeric_limits<float>::quiet_NaN(),
-                      {960, 1056}, {960, 1056}};
+  ch0.statistics.is_bit_exact = false;
+  ch0.statistics.ref_zero_only = ch0.statistics.cut_zero_only = false;
+  ch0.statistics.non_be_frames = NonBeFrames{3, 51};
+  ch0.statistics.first_diff = 1234;
+  ch0.statistics.clippings_cut = 7;
+  ch0.statistics.wrap_arounds_ref = 2;
+  ch0.statistics.distortions_against_ref = DistortionsAgainstRef{0, 7, 2, 0};
+  ch0.mld = MldSummary{2.5f,        0.1f,       10.0f, std::numeric_limits<float>::quiet_NaN(),
+                       {960, 1056}, {960, 1056}};
   ChannelReport ch1;
-  ch1.is_bit_exact = true;
-  ch1.ref_zero_only = ch1.cut_zero_only = true;
-  ch1.non_be_frames = NonBeFrames{0, 51};
-  ch1.wrt_ref = WrtRef{};
-  ch1.mld = MldResult{};
+  ch1.statistics.is_bit_exact = true;
+  ch1.statistics.ref_zero_only = ch1.statistics.cut_zero_only = true;
+  ch1.statistics.non_be_frames = NonBeFrames{0, 51};
+  ch1.statistics.distortions_against_ref = DistortionsAgainstRef{};
+  ch1.mld = MldSummary{};
   report.channels = {ch0, ch1};
   return report;
 }
@@ -111,8 +119,8 @@ TEST(JsonReportTest, MappedLengthsHaveNoFrameCountsOrCountsWrtRef) {
   Report report = differing_report();
   report.lengths = BothMappedLengths{10, 11, 12, 13, 14, 15};
   report.channels.resize(1);
-  report.channels[0].non_be_frames.reset();
-  report.channels[0].wrt_ref.reset();
+  report.channels[0].statistics.non_be_frames.reset();
+  report.channels[0].statistics.distortions_against_ref.reset();
   report.config.channels = 1;
   JsonReportInput input;
   input.report = &report;
@@ -140,7 +148,7 @@ TEST(JsonReportTest, BitExactFilesHaveChannelsWithoutStatistics) {
   report.lengths = PlainLengths{96, 96};
   report.config.channels = 2;
   ChannelReport channel;
-  channel.is_bit_exact = true;
+  channel.statistics.is_bit_exact = true;
   report.channels = {channel, channel};
   report.bit_exact = true;
   JsonReportInput input;
@@ -162,15 +170,53 @@ TEST(JsonReportTest, BitExactFilesHaveChannelsWithoutStatistics) {
   EXPECT_FALSE(with_segments["channels"][1].has("mld"));
 }
 
-TEST(JsonReportTest, ReportedErrorDocument) {
-  const JsonValue json = parsed(render_json_error("a.wav", "b.wav",
-                                                  "sample rate of 44100 is not"
-                                                  " supported"));
-  EXPECT_EQ(json["error"].as_string(), "sample rate of 44100 is not supported");
-  EXPECT_EQ(json["verdict"]["result"].as_string(), "error");
-  EXPECT_EQ(json["verdict"]["exit_status"].as_u64(), 1u);
-  EXPECT_EQ(json["files"]["cut"].as_string(), "b.wav");
-  EXPECT_FALSE(json.has("channels"));
+TEST(JsonReportTest, FailureDocuments) {
+  struct Case {
+    std::string message;
+    std::string result;
+    int exit_status;
+  };
+  const Case cases[] = {
+      {"sample rate of 44100 is not supported", "error", 1},
+      {"no RIFF tag found", "fatal", 101},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.result);
+    const JsonValue json =
+        parsed(render_json_failure("a.wav", "b.wav", c.message, c.result, c.exit_status));
+    EXPECT_EQ(json["error"].as_string(), c.message);
+    EXPECT_EQ(json["verdict"]["result"].as_string(), c.result);
+    EXPECT_EQ(json["verdict"]["exit_status"].as_u64(), static_cast<uint64_t>(c.exit_status));
+    EXPECT_EQ(json["files"]["ref"].as_string(), "a.wav");
+    EXPECT_EQ(json["files"]["cut"].as_string(), "b.wav");
+    EXPECT_FALSE(json.has("channels"));
+  }
+}
+
+// The one-line layout gives the same document on a single line.
+TEST(JsonReportTest, OneLineLayout) {
+  const Report report = differing_report();
+  JsonReportInput input;
+  input.report = &report;
+  input.verdict = {"", 1};
+  const Result<std::string> indented = render_json_report(input);
+  input.layout = JsonLayout::kOneLine;
+  const Result<std::string> one_line = render_json_report(input);
+  ASSERT_OK(indented);
+  ASSERT_OK(one_line);
+  EXPECT_EQ(one_line->find('\n'), one_line->size() - 1);
+  const JsonValue a = parsed(indented);
+  const JsonValue b = parsed(one_line);
+  EXPECT_EQ(a.size(), b.size());
+  EXPECT_EQ(b["lengths"]["cut"].as_u64(), 48480u);
+  EXPECT_EQ(b["ignored_regions"]["cut"]["total"].as_u64(), 576u);
+  EXPECT_EQ(b["channels"][0]["mld"]["max"].as_f32(), a["channels"][0]["mld"]["max"].as_f32());
+  EXPECT_EQ(b["channels"][0]["wrt_ref"]["clippings_additional"].as_u64(), 7u);
+  EXPECT_EQ(b["verdict"]["exit_status"].as_u64(), 1u);
+  const Result<std::string> failure =
+      render_json_failure("a.wav", "b.wav", "message", "error", 1, JsonLayout::kOneLine);
+  ASSERT_OK(failure);
+  EXPECT_EQ(failure->find('\n'), failure->size() - 1);
 }
 
 }  // namespace

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 
 #include "support/json_value.h"
+#include "support/status_testing.h"
 
 namespace sonivex {
 namespace {
@@ -37,7 +39,7 @@ TEST(JsonWriterTest, ObjectsOneMemberPerLineAndOneLineContainers) {
   json.boolean(false);
   json.end_object();
   json.end_object();
-  EXPECT_EQ(json.finish(),
+  EXPECT_EQ(json.finish().value(),
             "{\n"
             "  \"name\": \"a\\\"b\",\n"
             "  \"empty\": [],\n"
@@ -64,7 +66,7 @@ TEST(JsonWriterTest, FloatsAtFullPrecisionAndNonFiniteAsStrings) {
   json.f64(0.1);
   json.i64(-1);
   json.end_array();
-  const std::string text = json.finish();
+  ASSERT_OK_AND_ASSIGN(const std::string text, json.finish());
   EXPECT_EQ(text.substr(0, 25), "[0.1, 0.33333334, -0, 300");
   EXPECT_NE(text.find(", \"NaN\", \"inf\", \"-inf\", 92, 0.1, -1]\n"), std::string::npos) << text;
 
@@ -77,6 +79,86 @@ TEST(JsonWriterTest, FloatsAtFullPrecisionAndNonFiniteAsStrings) {
   }
   EXPECT_EQ((*value)[8].as_f64(), 92.0);
   EXPECT_EQ((*value)[9].as_f64(), 0.1);
+}
+
+TEST(JsonWriterTest, OneLineDocument) {
+  JsonWriter json(JsonLayout::kOneLine);
+  json.begin_object();
+  json.key("a");
+  json.begin_array();
+  json.u64(1);
+  json.u64(2);
+  json.end_array();
+  json.key("b");
+  json.begin_object();
+  json.end_object();
+  json.end_object();
+  EXPECT_EQ(json.finish().value(), "{\"a\": [1, 2], \"b\": {}}\n");
+}
+
+// Misuse does not stop anything: finish() reports the first misuse as an
+// invariant failure with the broken condition.
+TEST(JsonWriterTest, MisuseIsReportedByFinish) {
+  struct Case {
+    const char* name;
+    std::function<void(JsonWriter&)> write;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"nothing written", [](JsonWriter&) {}, "assertion failed: a JSON document is complete"},
+      {"unclosed object", [](JsonWriter& json) { json.begin_object(); },
+       "assertion failed: a JSON document is complete"},
+      {"two top-level values",
+       [](JsonWriter& json) {
+         json.u64(1);
+         json.u64(2);
+       },
+       "assertion failed: a JSON document has one top-level value"},
+      {"member without a key",
+       [](JsonWriter& json) {
+         json.begin_object();
+         json.u64(1);
+         json.end_object();
+       },
+       "assertion failed: a JSON object member needs a key"},
+      {"key in an array",
+       [](JsonWriter& json) {
+         json.begin_array();
+         json.key("a");
+         json.end_array();
+       },
+       "assertion failed: a JSON key belongs in an object"},
+      {"key outside any container", [](JsonWriter& json) { json.key("a"); },
+       "assertion failed: a JSON key belongs in an object"},
+      {"two keys in a row",
+       [](JsonWriter& json) {
+         json.begin_object();
+         json.key("a");
+         json.key("b");
+       },
+       "assertion failed: a JSON key belongs in an object"},
+      {"array closed as an object",
+       [](JsonWriter& json) {
+         json.begin_array();
+         json.end_object();
+       },
+       "assertion failed: JSON containers close in order"},
+      {"object closed after a key",
+       [](JsonWriter& json) {
+         json.begin_object();
+         json.key("a");
+         json.end_object();
+       },
+       "assertion failed: JSON containers close in order"},
+      {"close without an open container", [](JsonWriter& json) { json.end_array(); },
+       "assertion failed: JSON containers close in order"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    JsonWriter json;
+    c.write(json);
+    EXPECT_STATUS(json.finish(), kInvariant, c.message);
+  }
 }
 
 }  // namespace

@@ -12,9 +12,16 @@
 #include <vector>
 
 #include "support/raw_audio.h"
+#include "support/status_testing.h"
 
 namespace sonivex {
 namespace {
+
+using testing::value_or_failure;
+
+LoudnessMatrix compute(std::span<const float> samples, double playback_level = 92) {
+  return value_or_failure(LoudnessMatrix::compute(samples, 48000, playback_level));
+}
 
 std::vector<float> speech() {
   return testing::read_raw_s16(std::string(SONIVEX_FIXTURES_DIR) + "/loudness/speech.s16");
@@ -40,26 +47,24 @@ TEST(LoudnessMatrixTest, FramesCoverTheChannelInStepsOf96) {
   };
   for (const Case c :
        {Case{0, 0}, Case{1, 1}, Case{96, 1}, Case{97, 2}, Case{1920, 20}, Case{48000, 500}}) {
-    const LoudnessMatrix m =
-        LoudnessMatrix::compute(std::vector<float>(c.samples, 0.25f), 48000, 92);
+    const LoudnessMatrix m = compute(std::vector<float>(c.samples, 0.25f));
     EXPECT_EQ(m.frames, c.frames) << c.samples;
     EXPECT_EQ(m.bands, 40u);
     EXPECT_EQ(m.hop, 96u);
     EXPECT_EQ(m.data.size(), (c.frames + 9) * 40) << c.samples;
-    EXPECT_EQ(m.rows(), c.frames) << c.samples;
   }
 }
 
 TEST(LoudnessMatrixTest, SilenceIsZeroAtAnyLevel) {
   for (double level : {0.0, 92.0, 130.0}) {
-    const LoudnessMatrix m = LoudnessMatrix::compute(std::vector<float>(5000, 0.0f), 48000, level);
+    const LoudnessMatrix m = compute(std::vector<float>(5000, 0.0f), level);
     EXPECT_TRUE(std::all_of(m.data.begin(), m.data.end(), [](float v) { return v == 0.0f; }))
         << level;
   }
 }
 
 TEST(LoudnessMatrixTest, ValueReadsRowFramePlusNine) {
-  const LoudnessMatrix m = LoudnessMatrix::compute(speech(), 48000, 92);
+  const LoudnessMatrix m = compute(speech());
   ASSERT_EQ(m.frames, 1000u);
   EXPECT_EQ(m.value(0, 0), m.data[9 * 40]);
   EXPECT_EQ(m.value(500, 17), m.data[509 * 40 + 17]);
@@ -75,7 +80,7 @@ TEST(LoudnessMatrixTest, FramesLineUpWithTheChannel) {
   for (size_t i = 9600; i < 14400; ++i) {
     x[i] = static_cast<float>(0.1 * std::sin(2.0 * std::numbers::pi * 1000.0 * i / 48000.0));
   }
-  const LoudnessMatrix m = LoudnessMatrix::compute(x, 48000, 92);
+  const LoudnessMatrix m = compute(x);
   auto loudest_frame = [&m](size_t band, size_t begin, size_t end) {
     size_t best = begin;
     for (size_t f = begin; f < end; ++f) {
@@ -91,8 +96,8 @@ TEST(LoudnessMatrixTest, FramesLineUpWithTheChannel) {
 
 TEST(LoudnessMatrixTest, ComputingTwiceGivesTheSameMatrix) {
   const std::vector<float> x = speech();
-  const LoudnessMatrix a = LoudnessMatrix::compute(x, 48000, 92);
-  const LoudnessMatrix b = LoudnessMatrix::compute(x, 48000, 92);
+  const LoudnessMatrix a = compute(x);
+  const LoudnessMatrix b = compute(x);
   EXPECT_EQ(a.data, b.data);
   EXPECT_EQ(a.frames, b.frames);
 }
@@ -105,7 +110,7 @@ TEST(LoudnessMatrixTest, ComputingTwiceGivesTheSameMatrix) {
 TEST(LoudnessMatrixTest, SpeechGivesThePinnedDigits) {
   const std::vector<float> x = speech();
   ASSERT_EQ(x.size(), 96000u);
-  const LoudnessMatrix m = LoudnessMatrix::compute(x, 48000, 92);
+  const LoudnessMatrix m = compute(x);
   ASSERT_EQ(m.frames, 1000u);
   EXPECT_EQ(digest(m.data), 7858438182572361127u);
   EXPECT_EQ(m.value(200, 10), 0x1.e714e6p-2f);  // 0.475665659
@@ -113,40 +118,33 @@ TEST(LoudnessMatrixTest, SpeechGivesThePinnedDigits) {
   EXPECT_EQ(m.value(600, 30), 0x1.ef02bcp-1f);  // 0.966817737
 }
 
-TEST(LoudnessMatrixDeathTest, SampleRateMustBe48k) {
-  EXPECT_EXIT(
-      LoudnessMatrix::compute(std::vector<float>(10, 0.0f), 44100, 92),
-      ::testing::ExitedWithCode(101),
-      "^assertion `left == right` failed: the loudness engine requires a 48 kHz sample rate\n"
-      "  left: 44100\n right: 48000\n$");
+TEST(LoudnessMatrixTest, SampleRateMustBe48k) {
+  EXPECT_STATUS(
+      LoudnessMatrix::compute(std::vector<float>(10, 0.0f), 44100, 92), kInvariant,
+      "assertion `left == right` failed: the loudness engine requires a 48 kHz sample rate\n"
+      "  left: 44100\n right: 48000");
 }
 
-TEST(LoudnessMatrixDeathTest, ValueIndicesAreChecked) {
-  const LoudnessMatrix m = LoudnessMatrix::compute(std::vector<float>(200, 0.5f), 48000, 92);
+// value() does not check its indices (the MLD evaluation checks its frame
+// ranges once per segment); the last frame's last band is the last value.
+TEST(LoudnessMatrixTest, LastValueIsTheLastFrameAndBand) {
+  const LoudnessMatrix m = compute(std::vector<float>(200, 0.5f));
   ASSERT_EQ(m.frames, 3u);
+  ASSERT_EQ(m.bands, 40u);
   EXPECT_EQ(m.value(2, 39), m.data.back());
-  EXPECT_EXIT(m.value(3, 0), ::testing::ExitedWithCode(101),
-              "^assertion failed: frame < self.frames\n$");
-  EXPECT_EXIT(m.value(0, 40), ::testing::ExitedWithCode(101),
-              "^assertion failed: band < self.bands\n$");
-}
-
-TEST(LoudnessMatrixDeathTest, RowsOfAMatrixNotComputed) {
-  const LoudnessMatrix m;
-  EXPECT_EXIT(m.rows(), ::testing::ExitedWithCode(101), "^chunk size must be non-zero\n$");
 }
 
 // 2^31 − 960 samples would overflow the engine's 32-bit counts. The samples
 // are address space only (never touched): the length check comes first.
-TEST(LoudnessMatrixDeathTest, ChannelTooLongForTheModel) {
+TEST(LoudnessMatrixTest, ChannelTooLongForTheModel) {
   const size_t n = size_t{2147482688};
   void* space = mmap(nullptr, n * sizeof(float), PROT_NONE,
                      MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-  ASSERT_NE(space, MAP_FAILED);
+  if (space == MAP_FAILED) GTEST_SKIP() << "no 8 GiB of address space to map";
   const std::span<const float> samples(static_cast<const float*>(space), n);
-  EXPECT_EXIT(LoudnessMatrix::compute(samples, 48000, 92), ::testing::ExitedWithCode(101),
-              "^channel of 2147482688 samples is too long for the loudness model \\(at most "
-              "2147482687 samples\\)\n$");
+  EXPECT_STATUS(LoudnessMatrix::compute(samples, 48000, 92), kFatal,
+                "channel of 2147482688 samples is too long for the loudness model (at most "
+                "2147482687 samples)");
   munmap(space, n * sizeof(float));
 }
 

@@ -5,7 +5,7 @@
 #include <optional>
 #include <vector>
 
-#include "support/death_text.h"
+#include "support/status_testing.h"
 
 namespace sonivex {
 namespace {
@@ -38,17 +38,29 @@ MldSide scaled(const LoudnessMatrix& m, const TsmMapping& mapping) {
   return MldSide{m, &mapping, mapping.len_pre_tsm(), mapping.len_post_tsm()};
 }
 
+// A mapping of frames that keep the invariants.
+TsmMapping mapping_of(std::vector<TsmFrame> frames) {
+  Result<TsmMapping> mapping = TsmMapping::create(std::move(frames));
+  EXPECT_OK(mapping);
+  return mapping.ok() ? std::move(mapping).value() : TsmMapping::create({{0, 1, 0, 1}}).value();
+}
+
 struct Evaluation {
   SegmentedMld mld;
   Ranges ignored_ref;
   Ranges ignored_cut;
 };
 
-Evaluation evaluate(const MldSide& ref, const MldSide& cut, bool ignore_scaled) {
+Result<Evaluation> evaluate_result(const MldSide& ref, const MldSide& cut, bool ignore_scaled) {
   RangeTracker ignored_ref;
   RangeTracker ignored_cut;
-  SegmentedMld mld = evaluate_mld(ref, cut, ignore_scaled, ignored_ref, ignored_cut);
-  return {std::move(mld), ignored_ref.ranges(), ignored_cut.ranges()};
+  Result<SegmentedMld> mld = evaluate_mld(ref, cut, ignore_scaled, ignored_ref, ignored_cut);
+  if (!mld.ok()) return mld.status();
+  return Evaluation{std::move(mld).value(), ignored_ref.ranges(), ignored_cut.ranges()};
+}
+
+Evaluation evaluate(const MldSide& ref, const MldSide& cut, bool ignore_scaled) {
+  return testing::value_or_failure(evaluate_result(ref, cut, ignore_scaled));
 }
 
 // Frame method: neither side is time-scaled.
@@ -129,7 +141,7 @@ TEST(FrameMldTest, EmptyChannelsGiveNoSegments) {
 TEST(SegmentedMldTest, UnscaledMappingAddsOnlyTheTails) {
   // Pre-scaling lengths 500 and 450: five segments, the last [384, 450),
   // widened to the loudness frame [384, 480).
-  const TsmMapping cut_mapping({{0, 200, 0, 200}, {200, 450, 200, 450}});
+  const TsmMapping cut_mapping = mapping_of({{0, 200, 0, 200}, {200, 450, 200, 450}});
   const LoudnessMatrix ref = constant(6, 2, 1.0f);
   const LoudnessMatrix cut = constant(5, 2, 1.0f);
   const Evaluation e = evaluate(unscaled(ref, 500), scaled(cut, cut_mapping), true);
@@ -139,7 +151,7 @@ TEST(SegmentedMldTest, UnscaledMappingAddsOnlyTheTails) {
 }
 
 TEST(SegmentedMldTest, EverySegmentScaledIgnoresBothWholeSignals) {
-  const TsmMapping cut_mapping({{0, 192, 0, 288}});
+  const TsmMapping cut_mapping = mapping_of({{0, 192, 0, 288}});
   const Evaluation e =
       evaluate(unscaled(constant(2, 2, 1.0f), 192), scaled(constant(3, 2, 7.0f), cut_mapping), true);
   EXPECT_EQ(e.mld.segment_mld, (SegmentMld{std::nullopt, std::nullopt}));
@@ -153,7 +165,7 @@ TEST(SegmentedMldTest, EverySegmentScaledIgnoresBothWholeSignals) {
 
 TEST(SegmentedMldTest, StretchedSegmentAveragesOverMoreFrames) {
   // Unscaled [96, 192) is played as [96, 288): loudness frames 1 and 2.
-  const TsmMapping cut_mapping({{0, 96, 0, 96}, {96, 192, 96, 288}});
+  const TsmMapping cut_mapping = mapping_of({{0, 96, 0, 96}, {96, 192, 96, 288}});
   const Evaluation e = evaluate(unscaled(matrix({{1}, {1}}), 192),
                                 scaled(matrix({{1}, {2}, {4}}), cut_mapping), false);
   EXPECT_EQ(e.mld.segment_mld, (SegmentMld{0.0f, 2.0f}));
@@ -168,7 +180,7 @@ TEST(SegmentedMldTest, StretchedSegmentAveragesOverMoreFrames) {
 }
 
 TEST(SegmentedMldTest, ScaledStretchInTheMiddleBecomesIgnored) {
-  const TsmMapping cut_mapping({{0, 96, 0, 96}, {96, 192, 96, 288}, {192, 288, 288, 384}});
+  const TsmMapping cut_mapping = mapping_of({{0, 96, 0, 96}, {96, 192, 96, 288}, {192, 288, 288, 384}});
   const Evaluation e = evaluate(unscaled(matrix({{1}, {1}, {1}}), 288),
                                 scaled(matrix({{1}, {5}, {5}, {0}}), cut_mapping), true);
   EXPECT_EQ(e.mld.segment_mld, (SegmentMld{0.0f, std::nullopt, 1.0f}));
@@ -182,8 +194,8 @@ TEST(SegmentedMldTest, ScaledStretchInTheMiddleBecomesIgnored) {
 }
 
 TEST(SegmentedMldTest, ScaledReferenceSkipsSegmentsToo) {
-  const TsmMapping ref_mapping({{0, 96, 0, 96}, {96, 192, 96, 288}});
-  const TsmMapping cut_mapping({{0, 192, 0, 192}});
+  const TsmMapping ref_mapping = mapping_of({{0, 96, 0, 96}, {96, 192, 96, 288}});
+  const TsmMapping cut_mapping = mapping_of({{0, 192, 0, 192}});
   const Evaluation e = evaluate(scaled(constant(3, 1, 1.0f), ref_mapping),
                                 scaled(constant(2, 1, 1.0f), cut_mapping), true);
   EXPECT_EQ(e.mld.segment_mld, (SegmentMld{0.0f, std::nullopt}));
@@ -193,7 +205,7 @@ TEST(SegmentedMldTest, ScaledReferenceSkipsSegmentsToo) {
 
 TEST(SegmentedMldTest, CompressedSegmentSharesLoudnessFrames) {
   // Unscaled [0, 192) is played as [0, 96): both segments read frame 0.
-  const TsmMapping cut_mapping({{0, 192, 0, 96}});
+  const TsmMapping cut_mapping = mapping_of({{0, 192, 0, 96}});
   const Evaluation e = evaluate(unscaled(matrix({{1}, {3}}), 192),
                                 scaled(matrix({{2}}), cut_mapping), false);
   EXPECT_EQ(e.mld.segment_mld, (SegmentMld{1.0f, 1.0f}));
@@ -203,32 +215,48 @@ TEST(SegmentedMldTest, CompressedSegmentSharesLoudnessFrames) {
   EXPECT_EQ(e.mld.max_range_cut, (SampleRange{0, 96}));
 }
 
-using MldDeathTest = ::testing::Test;
-
-TEST(MldDeathTest, InvariantFailures) {
-  const TsmMapping cut_mapping({{0, 192, 0, 192}});
+// Inconsistent inputs are invariant failures with the failed condition.
+TEST(MldTest, InvariantFailures) {
+  const TsmMapping cut_mapping = mapping_of({{0, 192, 0, 192}});
+  const TsmMapping long_mapping = mapping_of({{0, 288, 0, 288}});
   const LoudnessMatrix two = constant(2, 1, 0.0f);
   const LoudnessMatrix three = constant(3, 1, 0.0f);
   const LoudnessMatrix two_wide = constant(2, 2, 0.0f);
-  using testing::exact_stderr;
-  EXPECT_EXIT(evaluate(unscaled(two, 250), unscaled(three, 250), false),
-              ::testing::ExitedWithCode(101),
-              exact_stderr("assertion `left == right` failed: The reference loudness frames "
-                               "must cover the post-scaled audio\n  left: 2\n right: 3"));
-  EXPECT_EXIT(evaluate(unscaled(three, 250), unscaled(two, 250), false),
-              ::testing::ExitedWithCode(101),
-              exact_stderr("assertion `left == right` failed: The loudness frames under "
-                               "test must cover the post-scaled audio\n  left: 2\n right: 3"));
-  EXPECT_EXIT(evaluate(unscaled(two, 192), unscaled(two_wide, 192), false),
-              ::testing::ExitedWithCode(101),
-              exact_stderr("assertion `left == right` failed: Both loudness matrices must "
-                               "have the same number of bands\n  left: 1\n right: 2"));
-  EXPECT_EXIT(evaluate(scaled(two, cut_mapping), unscaled(two, 192), false),
-              ::testing::ExitedWithCode(101), exact_stderr("not implemented"));
-  // The side under test claims more unscaled signal than its mapping holds.
-  EXPECT_EXIT(evaluate(unscaled(three, 288), MldSide{two, &cut_mapping, 288, 192}, false),
-              ::testing::ExitedWithCode(101),
-              exact_stderr("unscaled segment has no image under test"));
+  LoudnessMatrix two_other_hop = constant(2, 1, 0.0f);
+  two_other_hop.hop = 48;
+  struct Case {
+    const char* name;
+    MldSide ref;
+    MldSide cut;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"reference frames", unscaled(two, 250), unscaled(three, 250),
+       "assertion `left == right` failed: The reference loudness frames must cover the "
+       "post-scaled audio\n  left: 2\n right: 3"},
+      {"frames under test", unscaled(three, 250), unscaled(two, 250),
+       "assertion `left == right` failed: The loudness frames under test must cover the "
+       "post-scaled audio\n  left: 2\n right: 3"},
+      {"bands", unscaled(two, 192), unscaled(two_wide, 192),
+       "assertion `left == right` failed: Both loudness matrices must have the same number of "
+       "bands\n  left: 1\n right: 2"},
+      {"hop", unscaled(two, 192), unscaled(two_other_hop, 192),
+       "assertion `left == right` failed: Both loudness matrices must have the same hop\n"
+       "  left: 96\n right: 48"},
+      {"mapping on the reference alone", scaled(two, cut_mapping), unscaled(two, 192),
+       "not implemented"},
+      // The side under test claims more unscaled signal than its mapping holds.
+      {"no image", unscaled(three, 288), MldSide{two, &cut_mapping, 288, 192},
+       "unscaled segment has no image under test"},
+      // Its mapping plays more than the matrix covers: a segment would read a
+      // frame beyond the matrix.
+      {"frame beyond the matrix", unscaled(three, 288), MldSide{two, &long_mapping, 288, 192},
+       "assertion failed: frame < self.frames"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_STATUS(evaluate_result(c.ref, c.cut, false), kInvariant, c.message);
+  }
 }
 
 }  // namespace

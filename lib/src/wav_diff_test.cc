@@ -5,6 +5,9 @@
 #include <cmath>
 #include <limits>
 
+#include "lib/src/evaluation.h"
+#include "support/status_testing.h"
+
 namespace sonivex {
 namespace {
 
@@ -24,17 +27,27 @@ WavData silence(uint64_t per_channel, uint16_t channels = 1) {
 }
 
 SharedTsmMapping mapping(std::vector<TsmFrame> frames) {
-  return std::make_shared<const TsmMapping>(std::move(frames));
+  Result<TsmMapping> created = TsmMapping::create(std::move(frames));
+  EXPECT_OK(created);
+  if (!created.ok()) return nullptr;
+  return std::make_shared<const TsmMapping>(std::move(created).value());
 }
 
 Result<WavDiff> diff_of(WavData ref, WavData cut, SharedTsmMapping ref_map = nullptr,
                         SharedTsmMapping cut_map = nullptr, uint32_t frame_ms = 20) {
-  return WavDiff::create(std::move(ref), std::move(cut), std::move(ref_map), std::move(cut_map),
-                         frame_ms, 92.0, false);
+  return WavDiff::create(std::move(ref), std::move(cut),
+                         WavDiffOptions{std::move(ref_map), std::move(cut_map), frame_ms, 92.0,
+                                        false});
 }
 
-std::string error_of(Result<WavDiff> r) {
-  return r.ok() ? std::string("<ok>") : r.error().message;
+// "<ok>", or the message of a reported error; any other failure names its
+// kind.
+std::string error_of(const Result<WavDiff>& r) {
+  if (r.ok()) return "<ok>";
+  if (r.status().kind() != StatusKind::kReportedError) {
+    return kind_name(r.status().kind()) + ": " + r.status().message();
+  }
+  return r.status().message();
 }
 
 TEST(WavDiffTest, SetupErrorsInTheirOrder) {
@@ -81,9 +94,10 @@ TEST(WavDiffTest, TraceLengthChecks) {
 }
 
 TEST(WavDiffTest, Configuration) {
-  Result<WavDiff> r = WavDiff::create(silence(1000, 2), silence(1001, 2), nullptr, nullptr, 20, 80.5, true);
-  ASSERT_TRUE(r.ok());
-  const Config& c = r.value().config();
+  Result<WavDiff> r = WavDiff::create(silence(1000, 2), silence(1001, 2),
+                                      WavDiffOptions{nullptr, nullptr, 20, 80.5, true});
+  ASSERT_OK(r);
+  const Config& c = r->setup.config;
   EXPECT_EQ(c.frame_size, 960u);
   EXPECT_EQ(c.frame_count, 2u);  // ⌈1001 ÷ 960⌉ from the longer file
   EXPECT_EQ(c.playback_level, 80.5);
@@ -111,8 +125,8 @@ TEST(WavDiffTest, BitExactVerdict) {
   };
   for (Case& c : cases) {
     Result<WavDiff> r = diff_of(std::move(c.ref), std::move(c.cut));
-    ASSERT_TRUE(r.ok()) << c.name;
-    EXPECT_EQ(r.value().bit_exact(), c.bit_exact) << c.name;
+    ASSERT_OK(r) << c.name;
+    EXPECT_EQ(r->setup.bit_exact, c.bit_exact) << c.name;
   }
 }
 
@@ -137,64 +151,84 @@ TEST(WavDiffTest, BitExactVerdictWithMappings) {
   for (const Case& c : cases) {
     Result<WavDiff> r = diff_of(silence(960), silence(960), c.ref.empty() ? nullptr : mapping(c.ref),
                                 c.cut.empty() ? nullptr : mapping(c.cut));
-    ASSERT_TRUE(r.ok()) << c.name << ": " << r.error().message;
-    EXPECT_EQ(r.value().bit_exact(), c.bit_exact) << c.name;
+    ASSERT_OK(r) << c.name;
+    EXPECT_EQ(r->setup.bit_exact, c.bit_exact) << c.name;
   }
 }
 
 TEST(WavDiffTest, UnequalLengthsIgnoreTheLongerTail) {
   Result<WavDiff> r = diff_of(silence(1000, 2), silence(1480, 2));
-  ASSERT_TRUE(r.ok());
+  ASSERT_OK(r);
   const WavDiff& d = r.value();
-  EXPECT_FALSE(d.bit_exact());
-  EXPECT_EQ(d.ref_len(), 1000u);
-  EXPECT_EQ(d.cut_len(), 1480u);
-  EXPECT_TRUE(d.ignored_ref().ranges().empty());
-  EXPECT_EQ(d.ignored_cut().ranges(), (std::vector<SampleRange>{{1000, 1480}}));
-  EXPECT_EQ(d.cut_wav().samples.size(), 2000u);
-  EXPECT_EQ(d.ref_wav().samples.size(), 2000u);
+  EXPECT_FALSE(d.setup.bit_exact);
+  EXPECT_EQ(d.setup.ref_len, 1000u);
+  EXPECT_EQ(d.setup.cut_len, 1480u);
+  EXPECT_TRUE(d.setup.ignored_ref.ranges().empty());
+  EXPECT_EQ(d.setup.ignored_cut.ranges(), (std::vector<SampleRange>{{1000, 1480}}));
+  EXPECT_EQ(d.cut.samples.size(), 2000u);
+  EXPECT_EQ(d.ref.samples.size(), 2000u);
+  ASSERT_TRUE(std::holds_alternative<PlainLengths>(d.setup.lengths()));
+  EXPECT_EQ(std::get<PlainLengths>(d.setup.lengths()).ref, 1000u);
+  EXPECT_EQ(std::get<PlainLengths>(d.setup.lengths()).cut, 1480u);
 }
 
 TEST(WavDiffTest, NoAlignmentWithAMapping) {
   Result<WavDiff> r = diff_of(silence(1000), silence(1200), nullptr,
                               mapping({{0, 1000, 0, 1200}}));
-  ASSERT_TRUE(r.ok());
-  EXPECT_TRUE(r.value().ignored_cut().ranges().empty());
-  EXPECT_EQ(r.value().cut_wav().samples.size(), 1200u);
+  ASSERT_OK(r);
+  EXPECT_TRUE(r->setup.ignored_cut.ranges().empty());
+  EXPECT_EQ(r->cut.samples.size(), 1200u);
+  EXPECT_EQ(r->setup.cut_mapping->len_post_tsm(), 1200u);
+  EXPECT_EQ(r->setup.ref_mapping, nullptr);
+  ASSERT_TRUE(std::holds_alternative<CutMappedLengths>(r->setup.lengths()));
+  const CutMappedLengths lengths = std::get<CutMappedLengths>(r->setup.lengths());
+  EXPECT_EQ(lengths.ref, 1000u);
+  EXPECT_EQ(lengths.cut, 1200u);
+  EXPECT_EQ(lengths.cut_pre_tsm, 1000u);
+  EXPECT_EQ(lengths.cut_post_tsm, 1200u);
 }
 
-// The channels take over the samples: afterwards the files' interleaved
-// copies are gone, their other fields are kept, and each channel holds its
-// own samples in order.
-TEST(WavDiffTest, ChannelPairsTakeOverTheSamples) {
+// The set-up keeps both files whole for the evaluation, which takes each
+// channel's own samples in order: channel 0 first differs at sample 1,
+// channel 1 at sample 0.
+TEST(WavDiffTest, EvaluationTakesEachChannelsOwnSamples) {
   std::vector<float> ref(2 * 4800), cut(2 * 4800);
   for (size_t i = 0; i < ref.size(); ++i) {
     ref[i] = static_cast<float>(i % 2 == 0 ? i : -static_cast<double>(i)) / 16384.0f;
     cut[i] = ref[i] * 0.5f;
   }
   Result<WavDiff> r = diff_of(make_wav(48000, 2, ref), make_wav(48000, 2, cut));
-  ASSERT_TRUE(r.ok());
+  ASSERT_OK(r);
   WavDiff& d = r.value();
-  const std::vector<ChannelDiff>& pairs = d.channel_diffs();
-  EXPECT_TRUE(d.ref_wav().samples.empty());
-  EXPECT_TRUE(d.cut_wav().samples.empty());
-  EXPECT_EQ(d.ref_wav().sample_rate, 48000u);
-  EXPECT_EQ(d.cut_wav().channels, 2);
-  ASSERT_EQ(pairs.size(), 2u);
-  for (uint16_t c = 0; c < 2; ++c) {
-    ASSERT_EQ(pairs[c].ref_channel.samples.size(), 4800u);
-    for (size_t k = 0; k < 4800; k += 997) {
-      EXPECT_EQ(pairs[c].ref_channel.samples[k], ref[2 * k + c]) << c << " " << k;
-      EXPECT_EQ(pairs[c].cut_channel.samples[k], cut[2 * k + c]) << c << " " << k;
-    }
-  }
+  EXPECT_EQ(d.ref.samples, ref);
+  EXPECT_EQ(d.cut.samples, cut);
+  EXPECT_EQ(d.ref.sample_rate, 48000u);
+  EXPECT_EQ(d.cut.channels, 2);
+  ASSERT_OK_AND_ASSIGN(const Evaluation evaluation,
+                       evaluate(d.setup, std::move(d.ref), std::move(d.cut), EvaluationOptions{}));
+  ASSERT_EQ(evaluation.channels.size(), 2u);
+  EXPECT_EQ(evaluation.channels[0].statistics.first_diff, 1u);
+  EXPECT_EQ(evaluation.channels[1].statistics.first_diff, 0u);
+  EXPECT_GT(evaluation.channels[0].mld.max, 0.0f);
 }
 
-using WavDiffDeathTest = ::testing::Test;
+TEST(WavDiffTest, ReferenceMappingAloneIsNotImplemented) {
+  EXPECT_STATUS(diff_of(silence(960), silence(960), mapping({{0, 960, 0, 960}})), kInvariant,
+                "not implemented");
+}
 
-TEST(WavDiffDeathTest, ReferenceMappingAloneIsNotImplemented) {
-  EXPECT_EXIT(diff_of(silence(960), silence(960), mapping({{0, 960, 0, 960}})),
-              ::testing::ExitedWithCode(101), "^not implemented\n$");
+// The length check: nothing within the tolerance, else a reported error
+// naming the longer side.
+TEST(WavDiffTest, LengthTolerance) {
+  EXPECT_FALSE(check_length_tolerance(1000, "ref wav", 1959, "cut wav", 959).has_value());
+  EXPECT_FALSE(check_length_tolerance(1959, "ref wav", 1000, "cut wav", 959).has_value());
+  const std::optional<Status> cut_longer = check_length_tolerance(1000, "ref wav", 1960, "cut wav", 959);
+  ASSERT_TRUE(cut_longer.has_value());
+  EXPECT_STATUS(*cut_longer, kReportedError, "cut wav is 20ms (960 samples) longer than ref wav");
+  const std::optional<Status> ref_longer = check_length_tolerance(1001, "ref wav", 1000, "ref trace", 0);
+  ASSERT_TRUE(ref_longer.has_value());
+  EXPECT_STATUS(*ref_longer, kReportedError,
+                "ref wav is 20\u00b5s (1 samples) longer than ref trace");
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <limits>
@@ -16,6 +18,7 @@
 #include <vector>
 
 #include "lib/src/quote.h"
+#include "support/status_testing.h"
 #include "support/temp_dir.h"
 #include "support/wav_builder.h"
 
@@ -28,6 +31,7 @@ using testing::put_u16;
 using testing::put_u32;
 using testing::riff;
 using testing::TempDir;
+using testing::value_or_failure;
 
 const std::string kFixtures = SONIVEX_FIXTURES_DIR "/wav/";
 
@@ -113,8 +117,10 @@ std::vector<uint32_t> bits_of(const std::vector<float>& v) {
 
 WavData read_bytes(const std::string& bytes) {
   TempDir dir;
-  return WavData::read(dir.write("in.wav", bytes));
+  return value_or_failure(WavData::read(dir.write("in.wav", bytes)));
 }
+
+WavData read_file(const std::string& path) { return value_or_failure(WavData::read(path)); }
 
 // --- accepted layouts -------------------------------------------------------
 
@@ -309,9 +315,10 @@ TEST(WavReadTest, ReadsFromAPipe) {
                                  fmt_chunk(fmt_body(1, 1, 48000, 16, 2)) +
                                  chunk("data", pcm16({16384, -32768})));
   std::thread writer([&] { std::ofstream(path, std::ios::binary) << bytes; });
-  const WavData w = WavData::read(path);
+  const Result<WavData> w = WavData::read(path);
   writer.join();
-  EXPECT_EQ(bits_of(w.samples), bits_of({0.5000152587890625f, -1.000030517578125f}));
+  ASSERT_OK(w);
+  EXPECT_EQ(bits_of(w->samples), bits_of({0.5000152587890625f, -1.000030517578125f}));
 }
 
 // --- files made by sox and ffmpeg -----------------------------------------------
@@ -335,7 +342,7 @@ TEST(WavFixtureTest, ReadsWhatRealToolsWrite) {
   };
   for (const FixtureCase& c : cases) {
     SCOPED_TRACE(c.file);
-    const WavData w = WavData::read(kFixtures + c.file);
+    const WavData w = read_file(kFixtures + c.file);
     EXPECT_EQ(w.sample_rate, 48000u);
     EXPECT_EQ(w.channels, c.channels);
     EXPECT_EQ(w.bits_per_sample, c.bits_per_sample);
@@ -353,8 +360,8 @@ TEST(WavFixtureTest, HeaderLayoutDoesNotChangeTheSamples) {
   };
   for (const auto& [a, b] : pairs) {
     SCOPED_TRACE(b);
-    EXPECT_EQ(bits_of(WavData::read(kFixtures + a).samples),
-              bits_of(WavData::read(kFixtures + b).samples));
+    EXPECT_EQ(bits_of(read_file(kFixtures + a).samples),
+              bits_of(read_file(kFixtures + b).samples));
   }
 }
 
@@ -364,9 +371,9 @@ TEST(WavFixtureTest, ParsingTheBytesReadsAsTheFile) {
                            "float32_extensible.wav"}) {
     SCOPED_TRACE(file);
     const std::string bytes = testing::read_file(kFixtures + file);
-    const WavData parsed =
-        WavData::parse({reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()}, file);
-    const WavData read = WavData::read(kFixtures + file);
+    const WavData parsed = value_or_failure(
+        WavData::parse({reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()}, file));
+    const WavData read = read_file(kFixtures + file);
     EXPECT_EQ(bits_of(parsed.samples), bits_of(read.samples));
     EXPECT_EQ(parsed.channels, read.channels);
     EXPECT_EQ(parsed.bits_per_sample, read.bits_per_sample);
@@ -376,25 +383,26 @@ TEST(WavFixtureTest, ParsingTheBytesReadsAsTheFile) {
 
 // In memory as in a file: a data chunk that claims more than the bytes hold
 // ends with the short-file message, and the name given stands in messages.
-TEST(WavParseDeathTest, RefusesLikeRead) {
+TEST(WavParseTest, RefusesLikeRead) {
   const std::string claims = riff(fmt_chunk(fmt_body(1, 1, 48000, 16, 2)) + "data" +
                                   std::string("\xfe\xff\xff\xff", 4) + pcm16({1, 2, 3}));
   const auto parse = [](const std::string& bytes, const std::string& name) {
-    WavData::parse({reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()}, name);
+    return WavData::parse({reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()}, name);
   };
-  EXPECT_EXIT(parse(claims, "x.wav"), ::testing::ExitedWithCode(101),
-              ::testing::Eq("Failed to read enough bytes.\n"));
-  EXPECT_EXIT(parse(wav(fmt_body(1, 1, 48000, 8, 1), "\x80"), "a \"b\".wav"),
-              ::testing::ExitedWithCode(101),
-              ::testing::Eq("wav file has unsupported format: \"a \\\"b\\\".wav\"\n"));
+  EXPECT_STATUS(parse(claims, "x.wav"), kFatal, "Failed to read enough bytes.");
+  EXPECT_STATUS(parse(wav(fmt_body(1, 1, 48000, 8, 1), "\x80"), "a \"b\".wav"), kFatal,
+                "wav file has unsupported format: \"a \\\"b\\\".wav\"");
 }
 
 // A 1 kHz sine at half scale, 48 samples a period: sox writes its peak as the
 // 16-bit code 16384 and the float 0.5.
 TEST(WavFixtureTest, SamplesHaveTheirValues) {
-  const std::vector<float> s16 = WavData::read(kFixtures + "pcm16.wav").samples;
-  const std::vector<float> s24 = WavData::read(kFixtures + "pcm24.wav").samples;
-  const std::vector<float> f32 = WavData::read(kFixtures + "float32.wav").samples;
+  const std::vector<float> s16 = read_file(kFixtures + "pcm16.wav").samples;
+  const std::vector<float> s24 = read_file(kFixtures + "pcm24.wav").samples;
+  const std::vector<float> f32 = read_file(kFixtures + "float32.wav").samples;
+  ASSERT_EQ(s16.size(), 192u);
+  ASSERT_EQ(s24.size(), 192u);
+  ASSERT_EQ(f32.size(), 192u);
   EXPECT_EQ(s16[0], 0.0f);
   EXPECT_EQ(static_cast<double>(s16[12]), 0.5000152587890625);
   EXPECT_EQ(static_cast<double>(s24[12]), 0.5000000596046448);
@@ -410,8 +418,8 @@ TEST(WavFixtureTest, SamplesHaveTheirValues) {
 
 // The quick start's pair: same layout and length, different samples.
 TEST(WavExamplesTest, ExamplePairIsComparable) {
-  const WavData ref = WavData::read(SONIVEX_EXAMPLES_DIR "/ref.wav");
-  const WavData cut = WavData::read(SONIVEX_EXAMPLES_DIR "/cut.wav");
+  const WavData ref = read_file(SONIVEX_EXAMPLES_DIR "/ref.wav");
+  const WavData cut = read_file(SONIVEX_EXAMPLES_DIR "/cut.wav");
   for (const WavData* w : {&ref, &cut}) {
     EXPECT_EQ(w->sample_rate, 48000u);
     EXPECT_EQ(w->channels, 2);
@@ -422,7 +430,7 @@ TEST(WavExamplesTest, ExamplePairIsComparable) {
 }
 
 TEST(WavChannelTest, TakesEveryNthSample) {
-  const WavData w = WavData::read(kFixtures + "pcm16_3ch_extensible.wav");
+  const WavData w = read_file(kFixtures + "pcm16_3ch_extensible.wav");
   const std::vector<float> sine = w.channel(0);
   const std::vector<float> negated = w.channel(1);
   const std::vector<float> silence = w.channel(2);
@@ -442,7 +450,7 @@ TEST(WavChannelTest, TakesEveryNthSample) {
 TEST(WavChannelTest, SplitChannelsEqualsChannelByChannel) {
   for (const std::string& name : {kFixtures + "pcm16_3ch_extensible.wav",
                                   std::string(SONIVEX_EXAMPLES_DIR "/ref.wav")}) {
-    const WavData w = WavData::read(name);
+    const WavData w = read_file(name);
     const std::vector<std::vector<float>> split = w.split_channels();
     ASSERT_EQ(split.size(), w.channels) << name;
     for (uint16_t i = 0; i < w.channels; ++i) EXPECT_EQ(split[i], w.channel(i)) << name << " " << i;
@@ -463,10 +471,12 @@ TEST(WavChannelTest, EmptyFileHasEmptyChannels) {
   EXPECT_TRUE(w.channel(1).empty());
 }
 
-TEST(WavChannelDeathTest, ChannelIndexMustBeBelowTheChannelCount) {
-  const WavData w = WavData::read(kFixtures + "pcm16_3ch_extensible.wav");
-  EXPECT_EXIT(w.channel(3), ::testing::ExitedWithCode(101),
-              ::testing::Eq("assertion failed: i < channels\n"));
+// A channel the file does not have has no samples.
+TEST(WavChannelTest, ChannelBeyondTheChannelCountIsEmpty) {
+  const WavData w = read_file(kFixtures + "pcm16_3ch_extensible.wav");
+  ASSERT_EQ(w.channels, 3);
+  EXPECT_TRUE(w.channel(3).empty());
+  EXPECT_TRUE(w.channel(UINT16_MAX).empty());
 }
 
 // --- refusals -------------------------------------------------------------------
@@ -610,19 +620,21 @@ std::vector<RefusalCase> refusal_cases() {
   };
 }
 
-TEST(WavReadDeathTest, RefusesMalformedFilesWithTheFaultsText) {
+TEST(WavReadTest, RefusesMalformedFilesWithTheFaultsText) {
   for (const RefusalCase& c : refusal_cases()) {
     SCOPED_TRACE(c.name);
     TempDir dir;
     const std::string path = dir.write("bad.wav", c.bytes);
-    EXPECT_EXIT(WavData::read(path), ::testing::ExitedWithCode(101),
-                ::testing::Eq(c.message + "\n"));
+    EXPECT_STATUS(WavData::read(path), kFatal, c.message);
+    EXPECT_STATUS(
+        WavData::parse({reinterpret_cast<const uint8_t*>(c.bytes.data()), c.bytes.size()}, path),
+        kFatal, c.message);
   }
 }
 
 // Integer widths other than 16 and 24 pass the header and stop with the file
 // name, even when the data chunk is empty.
-TEST(WavReadDeathTest, RefusesOtherIntegerWidthsNamingTheFile) {
+TEST(WavReadTest, RefusesOtherIntegerWidthsNamingTheFile) {
   struct Case {
     const char* name;
     std::string bytes;
@@ -639,44 +651,47 @@ TEST(WavReadDeathTest, RefusesOtherIntegerWidthsNamingTheFile) {
     SCOPED_TRACE(c.name);
     TempDir dir;
     const std::string path = dir.write("odd \"name\"\t.wav", c.bytes);
-    EXPECT_EXIT(WavData::read(path), ::testing::ExitedWithCode(101),
-                ::testing::Eq("wav file has unsupported format: " + quote(path) + "\n"));
+    EXPECT_STATUS(WavData::read(path), kFatal, "wav file has unsupported format: " + quote(path));
   }
 }
 
-TEST(WavFixtureDeathTest, RefusesOtherIntegerWidthsFromRealTools) {
+TEST(WavFixtureTest, RefusesOtherIntegerWidthsFromRealTools) {
   for (const char* file : {"pcm8.wav", "pcm32_extensible.wav"}) {
     const std::string path = kFixtures + file;
-    EXPECT_EXIT(WavData::read(path), ::testing::ExitedWithCode(101),
-                ::testing::Eq("wav file has unsupported format: \"" + path + "\"\n"));
+    EXPECT_STATUS(WavData::read(path), kFatal,
+                  "wav file has unsupported format: \"" + path + "\"");
   }
 }
 
-TEST(WavReadDeathTest, ReportsFilesThatCannotBeOpenedOrRead) {
+TEST(WavReadTest, ReportsFilesThatCannotBeOpenedOrRead) {
   TempDir dir;
   const std::string missing = (dir.path() / "missing\n.wav").string();
-  EXPECT_EXIT(WavData::read(missing), ::testing::ExitedWithCode(101),
-              ::testing::Eq("cannot open wav file " + quote(missing) +
-                            ": No such file or directory\n"));
+  EXPECT_STATUS(WavData::read(missing), kFatal,
+                "cannot open wav file " + quote(missing) + ": No such file or directory");
   const std::string directory = dir.path().string();
-  EXPECT_EXIT(WavData::read(directory), ::testing::ExitedWithCode(101),
-              ::testing::Eq("cannot read wav file " + quote(directory) + ": Is a directory\n"));
+  EXPECT_STATUS(WavData::read(directory), kFatal,
+                "cannot read wav file " + quote(directory) + ": Is a directory");
   const std::string with_nul("a\0b.wav", 7);
-  EXPECT_EXIT(WavData::read(with_nul), ::testing::ExitedWithCode(101),
-              ::testing::Eq("cannot open wav file \"a\\0b.wav\": Invalid argument\n"));
+  EXPECT_STATUS(WavData::read(with_nul), kFatal,
+                "cannot open wav file \"a\\0b.wav\": Invalid argument");
 }
 
 #if !defined(__SANITIZE_ADDRESS__)
+// In a child process of its own, as the cap would hold for every later test:
+// the child writes the status's message to standard error and ends with a
+// status that tells its kind (0 for success).
 void read_with_address_space_cap(const std::string& path, rlim_t bytes) {
   const rlimit cap = {bytes, bytes};
   setrlimit(RLIMIT_AS, &cap);
-  WavData::read(path);
+  const Status status = WavData::read(path).status();
+  std::fprintf(stderr, "%s\n", status.message().c_str());
+  std::_Exit(static_cast<int>(status.kind()));
 }
 #endif
 
 // A data chunk that claims 4 GiB in a tiny file must not make the reader ask
 // for memory for 2^31 samples up front: with the address space capped at
-// 1 GiB the read still ends with the short-file message.
+// 1 GiB the read still fails with the short-file message.
 TEST(WavReadDeathTest, ClaimedDataLengthDoesNotDecideMemory) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "AddressSanitizer reserves more address space than the cap";
@@ -685,7 +700,8 @@ TEST(WavReadDeathTest, ClaimedDataLengthDoesNotDecideMemory) {
   const std::string path =
       dir.write("claims.wav", riff(fmt_chunk(fmt_body(1, 1, 48000, 16, 2)) + "data" +
                                    std::string("\xfe\xff\xff\xff", 4) + pcm16({1, 2, 3})));
-  EXPECT_EXIT(read_with_address_space_cap(path, 1ull << 30), ::testing::ExitedWithCode(101),
+  EXPECT_EXIT(read_with_address_space_cap(path, 1ull << 30),
+              ::testing::ExitedWithCode(static_cast<int>(StatusKind::kFatal)),
               ::testing::Eq(std::string(kShort) + "\n"));
 #endif
 }

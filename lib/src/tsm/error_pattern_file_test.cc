@@ -3,13 +3,12 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "support/death_text.h"
+#include "support/status_testing.h"
 #include "support/temp_dir.h"
 
 namespace sonivex {
 namespace {
 
-using ::sonivex::testing::exact_stderr;
 using ::sonivex::testing::read_file;
 using ::sonivex::testing::TempDir;
 
@@ -29,7 +28,9 @@ std::vector<JbmTraceEntry> entries_with(std::initializer_list<int64_t> rtp_times
 }
 
 // 'G' for a good frame, 'B' for a bad one, from the file's bytes.
-std::string frames_of(const std::string& bytes) {
+std::string frames_of(const Result<std::string>& result) {
+  if (!result.ok()) return "failed: " + result.status().message();
+  const std::string& bytes = result.value();
   std::string frames;
   for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
     const unsigned word = static_cast<unsigned char>(bytes[i]) |
@@ -58,14 +59,14 @@ TEST(ErrorPatternFileTest, GoodAndBadFrames) {
 }
 
 TEST(ErrorPatternFileTest, WordsAreLittleEndian) {
-  EXPECT_EQ(error_pattern_bytes(entries_with({0, 20, 40})), "\x21\x6B\x21\x6B\x21\x6B");
-  EXPECT_EQ(error_pattern_bytes(entries_with({0, 40})), "\x21\x6B\x20\x6B\x21\x6B");
+  EXPECT_EQ(error_pattern_bytes(entries_with({0, 20, 40})).value(), "\x21\x6B\x21\x6B\x21\x6B");
+  EXPECT_EQ(error_pattern_bytes(entries_with({0, 40})).value(), "\x21\x6B\x20\x6B\x21\x6B");
 }
 
 TEST(ErrorPatternFileTest, WritesTheFile) {
   TempDir dir;
   const std::string path = (dir.path() / "cut.epf").string();
-  write_error_pattern_file(entries_with({0, 60, -1}), path);
+  ASSERT_OK(write_error_pattern_file(entries_with({0, 60, -1}), path));
   EXPECT_EQ(read_file(path), "\x21\x6B\x20\x6B\x20\x6B\x21\x6B\x20\x6B");
   // A new file gets 0666 less the file-creation mask.
   const mode_t mask = ::umask(0);
@@ -78,23 +79,23 @@ TEST(ErrorPatternFileTest, WritesTheFile) {
 TEST(ErrorPatternFileTest, TruncatesAnExistingFile) {
   TempDir dir;
   const std::string path = dir.write("cut.epf", std::string(100, 'x'));
-  write_error_pattern_file(entries_with({0, 20}), path);
+  ASSERT_OK(write_error_pattern_file(entries_with({0, 20}), path));
   EXPECT_EQ(read_file(path), "\x21\x6B\x21\x6B");
 }
 
 TEST(ErrorPatternFileTest, CommittedDecoderTrace) {
-  const auto entries = read_jbm_trace(SONIVEX_FIXTURES_DIR "/traces/cut_jbm_trace.txt");
+  ASSERT_OK_AND_ASSIGN(const auto entries,
+                       read_jbm_trace(SONIVEX_FIXTURES_DIR "/traces/cut_jbm_trace.txt"));
   EXPECT_EQ(frames_of(error_pattern_bytes(entries)), "GGGGBGGGGBB");
 }
 
-using ErrorPatternFileDeathTest = ::testing::Test;
-
-// Failures found in the trace stop the run before the file is opened: an
-// existing file keeps its content.
-TEST(ErrorPatternFileDeathTest, TraceFailuresLeaveTheFileUntouched) {
+// Failures found in the trace come back before the file is opened: an
+// existing file keeps its content. They are invariant failures, and
+// error_pattern_bytes gives the same.
+TEST(ErrorPatternFileTest, TraceFailuresLeaveTheFileUntouched) {
   struct Case {
     std::vector<JbmTraceEntry> entries;
-    std::string stderr_text;
+    std::string message;
   };
   const Case cases[] = {
       {entries_with({0, 30}), "assertion `left == right` failed\n  left: 10\n right: 0"},
@@ -107,30 +108,29 @@ TEST(ErrorPatternFileDeathTest, TraceFailuresLeaveTheFileUntouched) {
   TempDir dir;
   const std::string path = dir.write("cut.epf", "previous content");
   for (const Case& c : cases) {
-    EXPECT_EXIT(write_error_pattern_file(c.entries, path), ::testing::ExitedWithCode(101),
-                exact_stderr(c.stderr_text));
+    SCOPED_TRACE(c.message);
+    EXPECT_STATUS(error_pattern_bytes(c.entries), kInvariant, c.message);
+    EXPECT_STATUS(write_error_pattern_file(c.entries, path), kInvariant, c.message);
     EXPECT_EQ(read_file(path), "previous content");
   }
 }
 
-TEST(ErrorPatternFileDeathTest, UnwritableFile) {
+TEST(ErrorPatternFileTest, UnwritableFile) {
   TempDir dir;
   const std::string missing_dir = (dir.path() / "no" / "cut.epf").string();
-  EXPECT_EXIT(write_error_pattern_file(entries_with({0, 20}), missing_dir),
-              ::testing::ExitedWithCode(101),
-              exact_stderr("failed to write error pattern file \"" + missing_dir +
-                           "\": No such file or directory"));
-  EXPECT_EXIT(write_error_pattern_file(entries_with({0, 20}), dir.path().string()),
-              ::testing::ExitedWithCode(101),
-              exact_stderr("failed to write error pattern file \"" + dir.path().string() +
-                           "\": Is a directory"));
-  // A full device fails the write itself.
-  if (::access("/dev/full", W_OK) == 0) {
-    EXPECT_EXIT(write_error_pattern_file(entries_with({0, 20}), "/dev/full"),
-                ::testing::ExitedWithCode(101),
-                exact_stderr("failed to write error pattern file \"/dev/full\": No space left on "
-                             "device"));
-  }
+  EXPECT_STATUS(write_error_pattern_file(entries_with({0, 20}), missing_dir), kFatal,
+                "failed to write error pattern file \"" + missing_dir +
+                    "\": No such file or directory");
+  EXPECT_STATUS(write_error_pattern_file(entries_with({0, 20}), dir.path().string()), kFatal,
+                "failed to write error pattern file \"" + dir.path().string() +
+                    "\": Is a directory");
+}
+
+// A full device fails the write itself.
+TEST(ErrorPatternFileTest, FullDevice) {
+  if (::access("/dev/full", W_OK) != 0) GTEST_SKIP() << "/dev/full is not writable here";
+  EXPECT_STATUS(write_error_pattern_file(entries_with({0, 20}), "/dev/full"), kFatal,
+                "failed to write error pattern file \"/dev/full\": No space left on device");
 }
 
 }  // namespace

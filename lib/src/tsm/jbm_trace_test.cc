@@ -6,14 +6,16 @@
 #include <utility>
 
 #include "lib/src/number_format.h"
-#include "support/death_text.h"
+#include "support/status_testing.h"
 #include "support/temp_dir.h"
 
 namespace sonivex {
 namespace {
 
-using ::sonivex::testing::exact_stderr;
 using ::sonivex::testing::TempDir;
+using ::sonivex::testing::value_or_failure;
+
+using MappingOrLengthError = std::variant<TsmMapping, JbmLengthError>;
 
 struct TimedRow {
   int64_t rtp_ts;
@@ -30,26 +32,33 @@ std::string trace_text(std::initializer_list<TimedRow> rows) {
 }
 
 std::vector<JbmTraceEntry> trace(std::initializer_list<TimedRow> rows) {
-  return parse_jbm_trace(trace_text(rows));
+  return value_or_failure(parse_jbm_trace(trace_text(rows)));
 }
 
-std::vector<TsmFrame> frames_of(const std::variant<TsmMapping, JbmLengthError>& result) {
-  if (const JbmLengthError* error = std::get_if<JbmLengthError>(&result)) {
+std::vector<TsmFrame> frames_of(const Result<MappingOrLengthError>& result) {
+  if (!result.ok()) {
+    ADD_FAILURE() << result.status().message();
+    return {};
+  }
+  if (const JbmLengthError* error = std::get_if<JbmLengthError>(&result.value())) {
     ADD_FAILURE() << error->text();
     return {};
   }
-  return std::get<TsmMapping>(result).frames();
+  return std::get<TsmMapping>(result.value()).frames();
 }
 
-std::string length_error_of(const std::variant<TsmMapping, JbmLengthError>& result) {
-  if (const JbmLengthError* error = std::get_if<JbmLengthError>(&result)) return error->text();
+std::string length_error_of(const Result<MappingOrLengthError>& result) {
+  if (!result.ok()) return "failed: " + result.status().message();
+  if (const JbmLengthError* error = std::get_if<JbmLengthError>(&result.value())) {
+    return error->text();
+  }
   return "no length error";
 }
 
 TEST(JbmTraceTest, ReadsEveryColumn) {
-  const auto entries = parse_jbm_trace(
-      "7;0;-1;0;1\n"
-      "-8;20;15;20.5;0;3;extra;;\n");  // cells after the sixth are not read
+  ASSERT_OK_AND_ASSIGN(const auto entries,
+                       parse_jbm_trace("7;0;-1;0;1\n"
+                                       "-8;20;15;20.5;0;3;extra;;\n"));  // cells after the sixth are not read
   ASSERT_EQ(entries.size(), 2u);
   EXPECT_EQ(entries[0].line, 1u);
   EXPECT_EQ(entries[0].column1, 7);
@@ -71,8 +80,8 @@ TEST(JbmTraceTest, CrLfAndLfGiveTheSameEntriesAndLineNumbers) {
   const std::string lf = "# header\n\n1;0;-1;0;1;0\n# comment\n2;-1;-1;20;0;0\n3;20;30;40.25;1;0\n";
   std::string crlf;
   for (char c : lf) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
-  const auto from_lf = parse_jbm_trace(lf);
-  const auto from_crlf = parse_jbm_trace(crlf);
+  ASSERT_OK_AND_ASSIGN(const auto from_lf, parse_jbm_trace(lf));
+  ASSERT_OK_AND_ASSIGN(const auto from_crlf, parse_jbm_trace(crlf));
   ASSERT_EQ(from_lf.size(), 3u);
   ASSERT_EQ(from_crlf.size(), 3u);
   for (size_t i = 0; i < 3; ++i) {
@@ -89,7 +98,9 @@ TEST(JbmTraceTest, CrLfAndLfGiveTheSameEntriesAndLineNumbers) {
 TEST(JbmTraceTest, ReceptionTimes) {
   // No reception time (any negative value) passes with any playTime; a
   // packet may be played at the moment it arrives.
-  EXPECT_EQ(parse_jbm_trace("0;0;-1;0;1\n0;20;-7;20;1\n0;40;40;40;1\n").size(), 3u);
+  ASSERT_OK_AND_ASSIGN(const auto entries,
+                       parse_jbm_trace("0;0;-1;0;1\n0;20;-7;20;1\n0;40;40;40;1\n"));
+  EXPECT_EQ(entries.size(), 3u);
 }
 
 TEST(JbmTraceTest, UnwrapsTheRtpTimestamp) {
@@ -108,24 +119,26 @@ TEST(JbmTraceTest, UnwrapsTheRtpTimestamp) {
 
 TEST(JbmTraceTest, ReadsAFile) {
   TempDir dir;
-  const auto entries = read_jbm_trace(dir.write("t.txt", "1;0;-1;0;1\r\n2;20;-1;20;1\r\n"));
+  ASSERT_OK_AND_ASSIGN(const auto entries,
+                       read_jbm_trace(dir.write("t.txt", "1;0;-1;0;1\r\n2;20;-1;20;1\r\n")));
   ASSERT_EQ(entries.size(), 2u);
   EXPECT_EQ(entries[1].line, 2u);
 }
 
-using JbmTraceDeathTest = ::testing::Test;
-
-TEST(JbmTraceDeathTest, ReadingFailures) {
+// Malformed text is a fatal failure; a row with too few cells breaks an
+// invariant of the reader.
+TEST(JbmTraceTest, ReadingFailures) {
   struct Case {
     std::string text;
-    std::string stderr_text;
+    std::string message;
+    StatusKind kind = StatusKind::kFatal;
   };
   const std::string at3 = "Error in JBM trace file at line 3: ";
   const Case cases[] = {
       {"", "JBM trace file is not valid, contains too few entries"},
       {"# header only\n\n", "JBM trace file is not valid, contains too few entries"},
       {"0;0;-1;0;1\n", "JBM trace file is not valid, contains too few entries"},
-      {"0;0;-1;0;1\n0;20;-1;20\n", "assertion failed: cells.len() >= 5"},
+      {"0;0;-1;0;1\n0;20;-1;20\n", "assertion failed: cells.len() >= 5", StatusKind::kInvariant},
       {"# a\n# b\n1;x;-1;0;0\n", at3 + "cannot parse integer cell \"x\": InvalidDigit"},
       {"# a\n\n2147483648;0;-1;0;0\n", at3 + "cannot parse integer cell \"2147483648\": PosOverflow"},
       {"# a\n\n1;-9223372036854775809;-1;0;0\n",
@@ -146,16 +159,15 @@ TEST(JbmTraceDeathTest, ReadingFailures) {
        at3 + "cannot parse integer cell \"z\": InvalidDigit"},
   };
   for (const Case& c : cases) {
-    EXPECT_EXIT(parse_jbm_trace(c.text), ::testing::ExitedWithCode(101),
-                exact_stderr(c.stderr_text))
-        << c.text;
+    SCOPED_TRACE(c.text);
+    EXPECT_TRUE(testing::has_status(parse_jbm_trace(c.text), c.kind, c.message));
   }
 }
 
-TEST(JbmTraceDeathTest, ValidationFailures) {
+TEST(JbmTraceTest, ValidationFailures) {
   struct Case {
     std::string text;
-    std::string stderr_text;
+    std::string message;
   };
   const std::string at2 = "Error in JBM trace file at line 2: ";
   const Case cases[] = {
@@ -181,20 +193,18 @@ TEST(JbmTraceDeathTest, ValidationFailures) {
        "Error in JBM trace file at line 3: rtpTs 9223372036854775807 is too large"},
   };
   for (const Case& c : cases) {
-    EXPECT_EXIT(parse_jbm_trace(c.text), ::testing::ExitedWithCode(101),
-                exact_stderr(c.stderr_text))
-        << c.text;
+    SCOPED_TRACE(c.text);
+    EXPECT_STATUS(parse_jbm_trace(c.text), kFatal, c.message);
   }
 }
 
-TEST(JbmTraceDeathTest, UnreadableFile) {
+TEST(JbmTraceTest, UnreadableFile) {
   TempDir dir;
-  EXPECT_EXIT(read_jbm_trace((dir.path() / "missing.txt").string()),
-              ::testing::ExitedWithCode(101),
-              "^failed to read JBM trace file: No such file or directory\n$");
+  EXPECT_STATUS(read_jbm_trace((dir.path() / "missing.txt").string()), kFatal,
+                "failed to read JBM trace file: No such file or directory");
   const std::string latin1 = dir.write("latin1.txt", "# caf\xE9\n0;0;-1;0;1\n0;20;-1;20;1\n");
-  EXPECT_EXIT(read_jbm_trace(latin1), ::testing::ExitedWithCode(101),
-              "^failed to read JBM trace file: stream did not contain valid UTF-8\n$");
+  EXPECT_STATUS(read_jbm_trace(latin1), kFatal,
+                "failed to read JBM trace file: stream did not contain valid UTF-8");
 }
 
 TEST(JbmTraceToMappingTest, TailMustFitTheWavLength) {
@@ -266,10 +276,11 @@ TEST(JbmTraceToMappingTest, FrameLengthIsRoundedDown) {
 }
 
 TEST(JbmTraceToMappingTest, ReadsTheCommittedDecoderTrace) {
-  const auto entries = read_jbm_trace(SONIVEX_FIXTURES_DIR "/traces/cut_jbm_trace.txt");
+  ASSERT_OK_AND_ASSIGN(const auto entries,
+                       read_jbm_trace(SONIVEX_FIXTURES_DIR "/traces/cut_jbm_trace.txt"));
   ASSERT_EQ(entries.size(), 12u);
   EXPECT_EQ(entries[0].line, 8u);
-  auto result = jbm_trace_to_mapping(entries, 48000, 20, 11520);
+  const auto result = jbm_trace_to_mapping(entries, 48000, 20, 11520);
   const std::vector<TsmFrame> expected = {
       {0, 0, 0, 960},          {0, 960, 960, 1920},     {960, 1920, 1920, 2880},
       {1920, 2880, 2880, 4080}, {2880, 3840, 4080, 5040}, {3840, 4800, 5040, 6000},
@@ -277,20 +288,20 @@ TEST(JbmTraceToMappingTest, ReadsTheCommittedDecoderTrace) {
       {7680, 8640, 8640, 9600}, {8640, 10560, 9600, 11520},
   };
   EXPECT_EQ(frames_of(result), expected);
-  ASSERT_TRUE(std::holds_alternative<TsmMapping>(result));
-  EXPECT_EQ(std::get<TsmMapping>(result).len_pre_tsm(), 10560u);
-  EXPECT_EQ(std::get<TsmMapping>(result).len_post_tsm(), 11520u);
+  ASSERT_OK(result);
+  ASSERT_TRUE(std::holds_alternative<TsmMapping>(*result));
+  EXPECT_EQ(std::get<TsmMapping>(*result).len_pre_tsm(), 10560u);
+  EXPECT_EQ(std::get<TsmMapping>(*result).len_post_tsm(), 11520u);
 }
 
-using JbmTraceToMappingDeathTest = ::testing::Test;
-
-TEST(JbmTraceToMappingDeathTest, InconsistentTraces) {
+// Frames that break the mapping's invariants are invariant failures.
+TEST(JbmTraceToMappingTest, InconsistentTraces) {
   struct Case {
     std::vector<JbmTraceEntry> entries;
     uint32_t sample_rate;
     uint32_t frame_ms;
     uint64_t total;
-    std::string stderr_text;
+    std::string message;
   };
   const Case cases[] = {
       {trace({{20, 0}, {40, 20}}), 48000, 20, 1920,
@@ -310,34 +321,34 @@ TEST(JbmTraceToMappingDeathTest, InconsistentTraces) {
        "assertion failed: frame.out_begin < frame.out_end"},
   };
   for (const Case& c : cases) {
-    EXPECT_EXIT(jbm_trace_to_mapping(c.entries, c.sample_rate, c.frame_ms, c.total),
-                ::testing::ExitedWithCode(101), exact_stderr(c.stderr_text));
+    SCOPED_TRACE(c.message);
+    EXPECT_STATUS(jbm_trace_to_mapping(c.entries, c.sample_rate, c.frame_ms, c.total), kInvariant,
+                  c.message);
   }
 }
 
-// Values that cannot be sample positions stop the run instead of wrapping.
-TEST(JbmTraceToMappingDeathTest, RangeLimits) {
+// Values that cannot be sample positions are fatal failures instead of
+// wrapping.
+TEST(JbmTraceToMappingTest, RangeLimits) {
   const auto entries = trace({{0, 0}, {20, 20}});
-  EXPECT_EXIT(jbm_trace_to_mapping(entries, 0, 20, 0), ::testing::ExitedWithCode(101),
-              "^JBM trace cannot be used with a sample rate of 0\n$");
-  EXPECT_EXIT(jbm_trace_to_mapping(entries, 48000, 100000, 0), ::testing::ExitedWithCode(101),
-              "^frame size of 100000 ms at 48000 Hz is too large\n$");
+  EXPECT_STATUS(jbm_trace_to_mapping(entries, 0, 20, 0), kFatal,
+                "JBM trace cannot be used with a sample rate of 0");
+  EXPECT_STATUS(jbm_trace_to_mapping(entries, 48000, 100000, 0), kFatal,
+                "frame size of 100000 ms at 48000 Hz is too large");
   // rtpTs × 48 beyond 64 bits.
-  EXPECT_EXIT(jbm_trace_to_mapping(trace({{0, 0}, {4611686018427387904, 20}}), 48000, 20, 1920),
-              ::testing::ExitedWithCode(101),
-              "^Error in JBM trace file at line 3: rtpTs 4611686018427387904 is too large\n$");
+  EXPECT_STATUS(jbm_trace_to_mapping(trace({{0, 0}, {4611686018427387904, 20}}), 48000, 20, 1920),
+                kFatal, "Error in JBM trace file at line 3: rtpTs 4611686018427387904 is too large");
   // in(prev) = 2^64 − 2 plus one frame length of 40.
-  EXPECT_EXIT(jbm_trace_to_mapping(trace({{0, 0}, {9223372036854775807, 20}, {-1, 40}}), 2000, 20,
-                                   120),
-              ::testing::ExitedWithCode(101),
-              "^JBM trace is too long: sample positions do not fit in 64 bits\n$");
+  EXPECT_STATUS(jbm_trace_to_mapping(trace({{0, 0}, {9223372036854775807, 20}, {-1, 40}}), 2000,
+                                     20, 120),
+                kFatal, "JBM trace is too long: sample positions do not fit in 64 bits");
 }
 
 TEST(JbmTraceToMappingTest, LargestThirtyTwoBitFrameProductIsAccepted) {
   // 4294967295 ms × 1 Hz is the largest product that fits 32 bits: a frame
   // of 4294967 samples.
   const auto entries = trace({{0, 0}, {-1, 1000}});
-  auto result = jbm_trace_to_mapping(entries, 1, 4294967295u, 1);
+  const auto result = jbm_trace_to_mapping(entries, 1, 4294967295u, 1);
   EXPECT_EQ(length_error_of(result), "JBM trace has invalid length. Expected: 4294968s, actual: 1s");
 }
 

@@ -2,11 +2,22 @@
 
 #include <gtest/gtest.h>
 
+#include "support/status_testing.h"
+
 namespace sonivex {
 namespace {
 
+// A mapping of frames that keep the invariants; a broken one fails the test
+// where it is built.
+TsmMapping mapping_of(std::vector<TsmFrame> frames) {
+  Result<TsmMapping> mapping = TsmMapping::create(std::move(frames));
+  EXPECT_OK(mapping);
+  return mapping.ok() ? std::move(mapping).value()
+                      : TsmMapping::create({{0, 1, 0, 1}}).value();
+}
+
 TsmMapping example_mapping() {
-  return TsmMapping({{0, 10, 0, 15}, {10, 20, 15, 25}, {20, 20, 25, 30}, {20, 35, 30, 40}});
+  return mapping_of({{0, 10, 0, 15}, {10, 20, 15, 25}, {20, 20, 25, 30}, {20, 35, 30, 40}});
 }
 
 TEST(TsmMappingTest, LengthsAreTheLastFrameEnds) {
@@ -44,7 +55,7 @@ TEST(TsmMappingTest, RangeImage) {
 }
 
 TEST(TsmMappingTest, ScaledOverlap) {
-  TsmMapping m({{0, 10, 0, 10}, {10, 20, 10, 25}, {20, 30, 25, 35}});
+  TsmMapping m = mapping_of({{0, 10, 0, 10}, {10, 20, 10, 25}, {20, 30, 25, 35}});
   EXPECT_FALSE(m.overlaps_scaled({0, 10}));
   EXPECT_TRUE(m.overlaps_scaled({9, 11}));
   EXPECT_TRUE(m.overlaps_scaled({24, 30}));
@@ -53,37 +64,48 @@ TEST(TsmMappingTest, ScaledOverlap) {
 }
 
 TEST(TsmMappingTest, UnscaledWithDifferentFrameBoundaries) {
-  EXPECT_TRUE(TsmMapping({{0, 7, 0, 7}, {7, 20, 7, 20}}).is_unscaled());
-  EXPECT_TRUE(TsmMapping({{0, 7, 0, 7}, {7, 20, 7, 20}}) == TsmMapping({{0, 7, 0, 7}, {7, 20, 7, 20}}));
-  EXPECT_FALSE(TsmMapping({{0, 20, 0, 20}}) == TsmMapping({{0, 7, 0, 7}, {7, 20, 7, 20}}));
+  EXPECT_TRUE(mapping_of({{0, 7, 0, 7}, {7, 20, 7, 20}}).is_unscaled());
+  EXPECT_TRUE(mapping_of({{0, 7, 0, 7}, {7, 20, 7, 20}}) == mapping_of({{0, 7, 0, 7}, {7, 20, 7, 20}}));
+  EXPECT_FALSE(mapping_of({{0, 20, 0, 20}}) == mapping_of({{0, 7, 0, 7}, {7, 20, 7, 20}}));
 }
 
 TEST(TsmMappingTest, EmptyInputMappingHasNoImages) {
-  TsmMapping m({{0, 0, 0, 1}});
+  TsmMapping m = mapping_of({{0, 0, 0, 1}});
   EXPECT_EQ(m.len_pre_tsm(), 0u);
   EXPECT_FALSE(m.pre_to_post_tsm(0).has_value());
 }
 
-using TsmMappingDeathTest = ::testing::Test;
-
-TEST(TsmMappingDeathTest, ConstructionChecks) {
+// Every broken invariant is an invariant failure with the condition's text;
+// the per-frame checks are verify_tsm_frames's, which gives the same texts.
+TEST(TsmMappingTest, ConstructionChecks) {
   struct Case {
     std::vector<TsmFrame> frames;
-    const char* stderr_text;
+    const char* message;
+    bool per_frame;  // a failure of verify_tsm_frames too
   };
   const Case cases[] = {
-      {{}, "^At least one frame must be present\n$"},
+      {{}, "At least one frame must be present", false},
       {{{0, 5, 1, 6}},
-       "^assertion `left == right` failed: TSM mapping must start at sample 0\n  left: 1\n right: 0\n$"},
+       "assertion `left == right` failed: TSM mapping must start at sample 0\n  left: 1\n right: 0",
+       false},
       {{{2, 5, 0, 6}},
-       "^assertion `left == right` failed: TSM mapping must start at sample 0\n  left: 2\n right: 0\n$"},
-      {{{0, 5, 0, 5}, {5, 4, 5, 9}}, "^assertion failed: frame.in_begin <= frame.in_end\n$"},
-      {{{0, 3, 0, 0}}, "^assertion failed: frame.out_begin < frame.out_end\n$"},
-      {{{0, 10, 0, 10}, {11, 20, 10, 20}}, "^assertion `left == right` failed\n  left: 10\n right: 11\n$"},
-      {{{0, 10, 0, 10}, {10, 20, 12, 20}}, "^assertion `left == right` failed\n  left: 10\n right: 12\n$"},
+       "assertion `left == right` failed: TSM mapping must start at sample 0\n  left: 2\n right: 0",
+       false},
+      {{{0, 5, 0, 5}, {5, 4, 5, 9}}, "assertion failed: frame.in_begin <= frame.in_end", true},
+      {{{0, 3, 0, 0}}, "assertion failed: frame.out_begin < frame.out_end", true},
+      {{{0, 10, 0, 10}, {11, 20, 10, 20}}, "assertion `left == right` failed\n  left: 10\n right: 11",
+       true},
+      {{{0, 10, 0, 10}, {10, 20, 12, 20}}, "assertion `left == right` failed\n  left: 10\n right: 12",
+       true},
   };
   for (const Case& c : cases) {
-    EXPECT_EXIT(TsmMapping{c.frames}, ::testing::ExitedWithCode(101), c.stderr_text);
+    SCOPED_TRACE(c.message);
+    EXPECT_STATUS(TsmMapping::create(c.frames), kInvariant, c.message);
+    if (c.per_frame) {
+      EXPECT_STATUS(verify_tsm_frames(c.frames), kInvariant, c.message);
+    } else {
+      EXPECT_OK(verify_tsm_frames(c.frames));
+    }
   }
 }
 

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "support/status_testing.h"
 #include "support/temp_dir.h"
 
 namespace sonivex {
@@ -203,25 +204,23 @@ TEST(TraceLocationTest, MessagePrefix) {
 TEST(ReadTraceFileTest, ReadsValidUtf8Whole) {
   TempDir dir;
   const std::string text = "# \u00b5s \u20ac \U0001F600 \U0010FFFF\r\n1;2\r\n";
-  EXPECT_EQ(read_trace_file(dir.write("t.txt", text), "JBM trace file"), text);
-  EXPECT_EQ(read_trace_file(dir.write("empty.txt", ""), "JBM trace file"), "");
   const std::string big(300000, 'x');  // several reads
-  EXPECT_EQ(read_trace_file(dir.write("big.txt", big), "JBM trace file"), big);
+  for (const std::string& contents : {text, std::string(), big}) {
+    const Result<std::string> read = read_trace_file(dir.write("t.txt", contents), "JBM trace file");
+    ASSERT_OK(read);
+    EXPECT_EQ(*read, contents);
+  }
 }
 
-using ReadTraceFileDeathTest = ::testing::Test;
-
-TEST(ReadTraceFileDeathTest, IoFailures) {
+TEST(ReadTraceFileTest, IoFailures) {
   TempDir dir;
-  EXPECT_EXIT(read_trace_file((dir.path() / "missing.txt").string(), "JBM trace file"),
-              ::testing::ExitedWithCode(101),
-              "^failed to read JBM trace file: No such file or directory\n$");
-  EXPECT_EXIT(read_trace_file(dir.path().string(), "time scaling trace file"),
-              ::testing::ExitedWithCode(101),
-              "^failed to read time scaling trace file: Is a directory\n$");
+  EXPECT_STATUS(read_trace_file((dir.path() / "missing.txt").string(), "JBM trace file"), kFatal,
+                "failed to read JBM trace file: No such file or directory");
+  EXPECT_STATUS(read_trace_file(dir.path().string(), "time scaling trace file"), kFatal,
+                "failed to read time scaling trace file: Is a directory");
 }
 
-TEST(ReadTraceFileDeathTest, InvalidUtf8) {
+TEST(ReadTraceFileTest, InvalidUtf8) {
   TempDir dir;
   const std::string_view invalid[] = {
       "\x80",                  // continuation byte without a lead
@@ -235,20 +234,27 @@ TEST(ReadTraceFileDeathTest, InvalidUtf8) {
       "\xFF",
   };
   for (std::string_view bytes : invalid) {
+    SCOPED_TRACE(quote_cell(bytes));
     const std::string path = dir.write("bad.txt", "1;2\n" + std::string(bytes) + "\n");
-    EXPECT_EXIT(read_trace_file(path, "JBM trace file"), ::testing::ExitedWithCode(101),
-                "^failed to read JBM trace file: stream did not contain valid UTF-8\n$");
+    EXPECT_STATUS(read_trace_file(path, "JBM trace file"), kFatal,
+                  "failed to read JBM trace file: stream did not contain valid UTF-8");
   }
 }
 
-TEST(ReadTraceFileDeathTest, CellFailuresNameTheLine) {
+TEST(ReadTraceFileTest, CellsAsNumbersOrFailuresNamingTheLine) {
   const TraceLocation location{"time scaling trace file", 12};
-  EXPECT_EXIT(integer_cell<uint32_t>("-5", location), ::testing::ExitedWithCode(101),
-              "^Error in time scaling trace file at line 12: cannot parse integer cell "
-              "\"-5\": InvalidDigit\n$");
-  EXPECT_EXIT(float_cell("x", location), ::testing::ExitedWithCode(101),
-              "^Error in time scaling trace file at line 12: cannot parse floating point cell "
-              "\"x\": Invalid\n$");
+  const Result<uint32_t> integer = integer_cell<uint32_t>("+960", location);
+  ASSERT_OK(integer);
+  EXPECT_EQ(*integer, 960u);
+  const Result<double> real = float_cell("-20.5", location);
+  ASSERT_OK(real);
+  EXPECT_EQ(*real, -20.5);
+  EXPECT_STATUS(integer_cell<uint32_t>("-5", location), kFatal,
+                "Error in time scaling trace file at line 12: cannot parse integer cell "
+                "\"-5\": InvalidDigit");
+  EXPECT_STATUS(float_cell("x", location), kFatal,
+                "Error in time scaling trace file at line 12: cannot parse floating point cell "
+                "\"x\": Invalid");
 }
 
 }  // namespace

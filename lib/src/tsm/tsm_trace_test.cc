@@ -2,17 +2,16 @@
 
 #include <gtest/gtest.h>
 
-#include "support/death_text.h"
+#include "support/status_testing.h"
 #include "support/temp_dir.h"
 
 namespace sonivex {
 namespace {
 
-using ::sonivex::testing::exact_stderr;
 using ::sonivex::testing::TempDir;
 
 TEST(TsmTraceTest, FramesFollowEachOther) {
-  const TsmMapping mapping = parse_tsm_trace("960;960\n960;1200\n0;480\n");
+  ASSERT_OK_AND_ASSIGN(const TsmMapping mapping, parse_tsm_trace("960;960\n960;1200\n0;480\n"));
   EXPECT_EQ(mapping.frames(), (std::vector<TsmFrame>{{0, 960, 0, 960},
                                                      {960, 1920, 960, 2160},
                                                      {1920, 1920, 2160, 2640}}));
@@ -21,23 +20,30 @@ TEST(TsmTraceTest, FramesFollowEachOther) {
 }
 
 TEST(TsmTraceTest, TextVariants) {
-  const TsmMapping expected({{0, 960, 0, 960}, {960, 1920, 960, 1200}});
+  ASSERT_OK_AND_ASSIGN(const TsmMapping expected,
+                       TsmMapping::create({{0, 960, 0, 960}, {960, 1920, 960, 1200}}));
   for (std::string_view text : {"960;960\n960;240\n", "960;960\r\n960;240\r\n",
                                 "# consumed;produced\n\n+960;960\n#\n960;+240",
                                 "0000960;960\n960;240\n\n\n"}) {
-    EXPECT_EQ(parse_tsm_trace(text), expected) << text;
+    const Result<TsmMapping> parsed = parse_tsm_trace(text);
+    ASSERT_OK(parsed) << text;
+    EXPECT_EQ(*parsed, expected) << text;
   }
-  EXPECT_EQ(parse_tsm_trace("# one row is enough\n1;1\n"), TsmMapping({{0, 1, 0, 1}}));
+  const Result<TsmMapping> one_row = parse_tsm_trace("# one row is enough\n1;1\n");
+  ASSERT_OK(one_row);
+  EXPECT_EQ(*one_row, TsmMapping::create({{0, 1, 0, 1}}).value());
 }
 
 TEST(TsmTraceTest, LargestCountsAddUpIn64Bits) {
-  const TsmMapping mapping = parse_tsm_trace("4294967295;4294967295\n4294967295;1\n");
+  ASSERT_OK_AND_ASSIGN(const TsmMapping mapping,
+                       parse_tsm_trace("4294967295;4294967295\n4294967295;1\n"));
   EXPECT_EQ(mapping.len_pre_tsm(), 8589934590u);
   EXPECT_EQ(mapping.len_post_tsm(), 4294967296u);
 }
 
 TEST(TsmTraceTest, ReadsTheCommittedApaTrace) {
-  const TsmMapping mapping = read_tsm_trace(SONIVEX_FIXTURES_DIR "/traces/tsm_trace.txt");
+  ASSERT_OK_AND_ASSIGN(const TsmMapping mapping,
+                       read_tsm_trace(SONIVEX_FIXTURES_DIR "/traces/tsm_trace.txt"));
   EXPECT_EQ(mapping.frames().size(), 7u);
   EXPECT_EQ(mapping.len_pre_tsm(), 5760u);
   EXPECT_EQ(mapping.len_post_tsm(), 6240u);
@@ -45,45 +51,45 @@ TEST(TsmTraceTest, ReadsTheCommittedApaTrace) {
   EXPECT_EQ(mapping.frames()[6], (TsmFrame{5760, 5760, 5760, 6240}));
 }
 
-using TsmTraceDeathTest = ::testing::Test;
-
-TEST(TsmTraceDeathTest, MalformedTraces) {
+// Malformed rows are fatal failures; a row count other than two and a frame
+// that produces nothing break invariants.
+TEST(TsmTraceTest, MalformedTraces) {
   struct Case {
     std::string_view text;
-    std::string stderr_text;
+    StatusKind kind;
+    std::string message;
   };
   const std::string at2 = "Error in time scaling trace file at line 2: cannot parse integer cell ";
+  constexpr StatusKind kFatal = StatusKind::kFatal;
+  constexpr StatusKind kInvariant = StatusKind::kInvariant;
   const Case cases[] = {
-      {"", "time scaling trace file is not valid, contains too few entries"},
-      {"# comment\n\n# another\n", "time scaling trace file is not valid, contains too few entries"},
-      {"960;960;\n", "assertion `left == right` failed\n  left: 3\n right: 2"},
-      {"960\n", "assertion `left == right` failed\n  left: 1\n right: 2"},
-      {"# c\n960; 960\n", at2 + "\" 960\": InvalidDigit"},
-      {"# c\n-960;960\n", at2 + "\"-960\": InvalidDigit"},
-      {"# c\n+;960\n", at2 + "\"+\": InvalidDigit"},
-      {"# c\n960.0;960\n", at2 + "\"960.0\": InvalidDigit"},
-      {"# c\n;960\n", at2 + "\"\": Empty"},
-      {"# c\n960;4294967296\n", at2 + "\"4294967296\": PosOverflow"},
+      {"", kFatal, "time scaling trace file is not valid, contains too few entries"},
+      {"# comment\n\n# another\n", kFatal,
+       "time scaling trace file is not valid, contains too few entries"},
+      {"960;960;\n", kInvariant, "assertion `left == right` failed\n  left: 3\n right: 2"},
+      {"960\n", kInvariant, "assertion `left == right` failed\n  left: 1\n right: 2"},
+      {"# c\n960; 960\n", kFatal, at2 + "\" 960\": InvalidDigit"},
+      {"# c\n-960;960\n", kFatal, at2 + "\"-960\": InvalidDigit"},
+      {"# c\n+;960\n", kFatal, at2 + "\"+\": InvalidDigit"},
+      {"# c\n960.0;960\n", kFatal, at2 + "\"960.0\": InvalidDigit"},
+      {"# c\n;960\n", kFatal, at2 + "\"\": Empty"},
+      {"# c\n960;4294967296\n", kFatal, at2 + "\"4294967296\": PosOverflow"},
       // Cell 1 is parsed before cell 2.
-      {"# c\nx;4294967296\n", at2 + "\"x\": InvalidDigit"},
-      {"960;960\n960;0\n", "assertion failed: frame.out_begin < frame.out_end"},
+      {"# c\nx;4294967296\n", kFatal, at2 + "\"x\": InvalidDigit"},
+      {"960;960\n960;0\n", kInvariant, "assertion failed: frame.out_begin < frame.out_end"},
   };
   for (const Case& c : cases) {
-    EXPECT_EXIT(parse_tsm_trace(c.text), ::testing::ExitedWithCode(101),
-                exact_stderr(c.stderr_text))
-        << c.text;
+    SCOPED_TRACE(c.text);
+    EXPECT_TRUE(testing::has_status(parse_tsm_trace(c.text), c.kind, c.message));
   }
 }
 
-TEST(TsmTraceDeathTest, UnreadableFile) {
+TEST(TsmTraceTest, UnreadableFile) {
   TempDir dir;
-  EXPECT_EXIT(read_tsm_trace((dir.path() / "missing.txt").string()),
-              ::testing::ExitedWithCode(101),
-              exact_stderr("failed to read time scaling trace file: No such file or directory"));
-  EXPECT_EXIT(read_tsm_trace(dir.write("bad.txt", "960;960\n\xC0\xAF;1\n")),
-              ::testing::ExitedWithCode(101),
-              exact_stderr("failed to read time scaling trace file: stream did not contain valid "
-                           "UTF-8"));
+  EXPECT_STATUS(read_tsm_trace((dir.path() / "missing.txt").string()), kFatal,
+                "failed to read time scaling trace file: No such file or directory");
+  EXPECT_STATUS(read_tsm_trace(dir.write("bad.txt", "960;960\n\xC0\xAF;1\n")), kFatal,
+                "failed to read time scaling trace file: stream did not contain valid UTF-8");
 }
 
 }  // namespace
