@@ -19,7 +19,7 @@ constexpr const char* kFloat = "invalid float literal";
 
 template <typename T>
 std::string outcome(const Result<T>& result) {
-  if (!result.ok()) return result.error().message;
+  if (!result.ok()) return result.status().message();
   return std::to_string(result.value());
 }
 
@@ -87,7 +87,7 @@ uint64_t bits_of(T value) {
 // Compares bit patterns, so that the sign of a zero and exact rounding count.
 template <typename T>
 void expect_parses_to(const Result<T>& result, T expected, const char* text) {
-  ASSERT_TRUE(result.ok()) << '"' << text << "\": " << result.error().message;
+  ASSERT_TRUE(result.ok()) << '"' << text << "\": " << result.status().message();
   EXPECT_EQ(bits_of(result.value()), bits_of(expected))
       << '"' << text << "\" gave " << result.value();
 }
