@@ -11,7 +11,8 @@
 #   4. builds a throwaway consumer that includes <sonivex/status.h> and links
 #      sonivex::sonivex found by find_package(sonivex) in that prefix only (no
 #      package registry), and the same with pkg-config;
-#   5. makes the .tar.gz and .deb packages with CPack and checks what they hold;
+#   5. makes the .tar.gz and .deb packages with CPack, checks what they hold,
+#      and builds the consumer against the unpacked .deb;
 #   6. builds examples/embed against the prefix and runs compare_pairs on three
 #      pairs: it must print three JSON documents, one per line, the first two
 #      the same documents as the installed sonivex-cli's --json writes, the
@@ -141,6 +142,12 @@ if [[ $generators == *DEB* ]]; then
   grep -q '\./usr/bin/sonivex-cli$' "$tmp/deb.txt" || fail "$deb has no program"
   grep -q '\./usr/lib/cmake/sonivex/sonivexConfig\.cmake$' "$tmp/deb.txt" || fail "$deb has no CMake package"
   basename "$deb"
+  # The package's /usr, unpacked elsewhere, serves the consumer as well.
+  dpkg-deb -x "$deb" "$tmp/deb-root"
+  cmake -S "$tmp/consumer" -B "$tmp/consumer/build-deb" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_PREFIX_PATH="$tmp/deb-root/usr" "${no_registry[@]}" >/dev/null
+  cmake --build "$tmp/consumer/build-deb" >/dev/null
+  [ "$("$tmp/consumer/build-deb/status_consumer")" = "no RIFF tag found" ] || fail "consumer of the .deb"
 fi
 
 step "examples/embed against the installed prefix"
