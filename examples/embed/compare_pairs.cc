@@ -11,6 +11,7 @@
 // failed to compare; 2 for an odd number of file names (a usage line on
 // standard error).
 #include <cstdio>
+#include <string>
 
 #include <sonivex/compare.h>
 #include <sonivex/json_report.h>
@@ -26,8 +27,13 @@ int main(int argc, char** argv) {
     options.ref_wav = argv[i];
     options.cut_wav = argv[i + 1];
     const sonivex::Result<sonivex::Comparison> result = sonivex::compare_files(options);
-    std::fputs(sonivex::json_document(options, result, sonivex::JsonLayout::kOneLine).c_str(),
-               stdout);
+    const sonivex::Result<std::string> document =
+        sonivex::json_document(options, result, sonivex::JsonLayout::kOneLine);
+    if (!document.ok()) {  // only a broken invariant of the JSON writer
+      std::fprintf(stderr, "%s\n", document.status().message().c_str());
+      return 1;
+    }
+    std::fputs(document->c_str(), stdout);
     if (!result.ok()) exit_status = 1;
   }
   return std::fflush(stdout) == 0 ? exit_status : 1;
