@@ -5,6 +5,8 @@
 #include <iostream>
 #include <mutex>
 
+#include "lib/src/temporary_files.h"
+
 namespace sonivex {
 
 void fatal(std::string_view message) {
@@ -15,6 +17,8 @@ void fatal(std::string_view message) {
   // writes its message and ends the process; any other waits here for that.
   static std::mutex stopping;
   stopping.lock();
+  // An output file half written stays unseen: its temporary file goes.
+  remove_temporary_files();
   std::cout.flush();
   std::fflush(stdout);
   std::string line(message);

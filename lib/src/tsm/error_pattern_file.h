@@ -25,10 +25,11 @@ inline constexpr uint16_t kG192BadFrame = 0x6B20;
 /// stops.
 std::string error_pattern_bytes(const std::vector<JbmTraceEntry>& entries);
 
-/// Writes the pattern of `entries` to `path`, creating or truncating the
-/// file. Every failure is a fatal stop; the pattern is checked before the
-/// file is opened, so a trace that does not give a pattern leaves an
-/// existing file unchanged.
+/// Writes the pattern of `entries` to `path`, block by block as it is
+/// produced (memory independent of its length), into a temporary file that
+/// replaces `path` once complete. Every failure is a fatal stop that leaves
+/// an existing file unchanged and no temporary file; the pattern is checked
+/// before anything is created.
 void write_error_pattern_file(const std::vector<JbmTraceEntry>& entries, const std::string& path);
 
 }  // namespace sonivex
