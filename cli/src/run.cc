@@ -9,6 +9,7 @@
 #include "cli/src/json_report.h"
 #include "cli/src/mld_plot.h"
 #include "cli/src/output.h"
+#include "cli/src/output_paths.h"
 #include "cli/src/per_segment_table.h"
 #include "cli/src/progress_line.h"
 #include "lib/src/report.h"
@@ -169,7 +170,12 @@ int run(int argc, char** argv) {
     std::fputs(usage->text.c_str(), stderr);
     return kExitUsage;
   }
-  return compare(std::get<CliOptions>(outcome));
+  const CliOptions& options = std::get<CliOptions>(outcome);
+  if (const std::optional<UsageError> usage = find_output_overwriting_a_file(options)) {
+    std::fputs(usage->text.c_str(), stderr);
+    return kExitUsage;
+  }
+  return compare(options);
 }
 
 }  // namespace sonivex
