@@ -78,6 +78,13 @@ JsonVerdict verdict(const CliOptions& options, float overall_mld) {
   return {"", kExitFailed};
 }
 
+PlotVerdict plot_verdict(bool bit_exact, const JsonVerdict& verdict) {
+  if (bit_exact) return PlotVerdict::kBitExact;
+  if (verdict.accepted_by == "mld_max") return PlotVerdict::kAcceptedByMldMax;
+  if (verdict.accepted_by == "no_fail") return PlotVerdict::kAcceptedByNoFail;
+  return PlotVerdict::kDiffer;
+}
+
 // The plot first and the JSON last: the JSON states the exit status, and
 // once it is written nothing else can fail.
 void write_report_files(const CliOptions& options, ReportFiles& files, WavDiff& diff,
@@ -90,8 +97,10 @@ void write_report_files(const CliOptions& options, ReportFiles& files, WavDiff& 
     plot.ignored_cut = diff.ignored_cut().ranges();
     plot.cut_len = diff.cut_len();
     plot.sample_rate = diff.cut_wav().sample_rate;
-    plot.cut_time_scaled = diff.cut_mapping() != nullptr;
+    plot.cut_mapping = diff.cut_mapping().get();
     plot.mld_max = options.mld_max;
+    plot.verdict = plot_verdict(report.bit_exact, verdict);
+    plot.overall_mld = report.overall_mld();
     files.plot->write_and_close(render_mld_plot(plot));
   }
   if (files.json) {
