@@ -83,8 +83,8 @@ double unscaled_position(const TsmMapping& mapping, uint64_t p) {
   const std::vector<TsmFrame>& frames = mapping.frames();
   if (p >= mapping.len_post_tsm()) return static_cast<double>(mapping.len_pre_tsm());
   // The last frame that starts at or before p.
-  const auto after = std::upper_bound(frames.begin(), frames.end(), p,
-                                      [](uint64_t x, const TsmFrame& f) { return x < f.out_begin; });
+  const auto starts_after = [](uint64_t x, const TsmFrame& f) { return x < f.out_begin; };
+  const auto after = std::upper_bound(frames.begin(), frames.end(), p, starts_after);
   const TsmFrame& frame = *(after - 1);
   const double played = static_cast<double>(frame.out_end - frame.out_begin);
   const double unscaled = static_cast<double>(frame.in_end - frame.in_begin);

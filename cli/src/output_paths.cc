@@ -64,8 +64,12 @@ std::optional<UsageError> find_output_overwriting_a_file(const CliOptions& optio
       {positional_display_name(kRefWavValueName), options.ref_wav_filename},
       {positional_display_name(kCutWavValueName), options.cut_wav_filename},
   };
-  if (options.ref_jbm_trace) inputs.push_back({option_name(ArgumentId::kRefJbmTrace), *options.ref_jbm_trace});
-  if (options.cut_jbm_trace) inputs.push_back({option_name(ArgumentId::kCutJbmTrace), *options.cut_jbm_trace});
+  if (options.ref_jbm_trace) {
+    inputs.push_back({option_name(ArgumentId::kRefJbmTrace), *options.ref_jbm_trace});
+  }
+  if (options.cut_jbm_trace) {
+    inputs.push_back({option_name(ArgumentId::kCutJbmTrace), *options.cut_jbm_trace});
+  }
   if (options.tsm_trace) inputs.push_back({option_name(ArgumentId::kTsmTrace), *options.tsm_trace});
 
   std::vector<NamedFile> outputs;

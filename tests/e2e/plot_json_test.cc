@@ -375,9 +375,9 @@ TEST(PlotJsonTest, VerdictAndThresholdLine) {
     EXPECT_EQ(json["config"].has("mld_max"), c.options.size() >= 2);
     const XmlElement svg = read_svg(svg_path);
     EXPECT_EQ(svg.find_all("line", "threshold").size(), drawn ? 1u : 0u) << args.back();
-    const std::string verdict = c.accepted_by == "mld_max"   ? "accepted by --mld-max " + c.options[1]
-                                : c.accepted_by == "no_fail" ? "accepted by --no-fail"
-                                                             : "files differ";
+    std::string verdict = "files differ";
+    if (c.accepted_by == "mld_max") verdict = "accepted by --mld-max " + c.options[1];
+    if (c.accepted_by == "no_fail") verdict = "accepted by --no-fail";
     EXPECT_EQ(svg.find_all("tspan", "verdict").at(0)->text, verdict) << args.back();
     if (c.options.size() >= 2 && c.options[1] == "1000") {
       EXPECT_EQ(svg.find_all("text", "threshold-label").at(0)->text, "--mld-max 1000");
