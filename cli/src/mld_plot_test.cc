@@ -200,7 +200,8 @@ TEST(MldPlotTest, IgnoredRegionsOfATimeScaledCutLineUpWithTheGaps) {
                             {2880, 3840, 4800, 5760}});
   SegmentMld list(40, 1.0f);
   for (size_t k = 10; k < 20; ++k) list[k] = std::nullopt;
-  MldPlotInput input = input_for({list});
+  const std::vector<SegmentMld> lists = {list};  // outlives the input's spans
+  MldPlotInput input = input_for(lists);
   input.cut_len = mapping.len_post_tsm();
   input.cut_mapping = &mapping;
   const std::vector<SampleRange> ignored = {{960, 2880}, {3840, 4800}};
@@ -298,8 +299,9 @@ TEST(MldPlotTest, TheTitleSaysTheVerdictAndTheOverallMld) {
       {PlotVerdict::kAcceptedByNoFail, std::nullopt, 19.3f, "accepted by --no-fail",
        ", overall MLD 19.3"},
   };
+  const std::vector<SegmentMld> lists = {{1.0f, 2.0f}};  // outlives the input's spans
   for (const Case& c : cases) {
-    MldPlotInput input = input_for({{1.0f, 2.0f}});
+    MldPlotInput input = input_for(lists);
     input.verdict = c.verdict;
     input.mld_max = c.mld_max;
     input.overall_mld = c.overall;
