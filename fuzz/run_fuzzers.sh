@@ -9,9 +9,11 @@
 #
 # Everything it writes stays under build/fuzz/work/<target>/: corpus/ (seeded
 # from the test fixtures, the examples and fuzz/seeds, and kept between runs),
-# artifacts/ (crash-*, timeout-*, oom-* inputs) and fuzz-0.log. A finding
-# becomes a regression input in tests/fixtures/fuzz_regressions/<target>/.
-# Exits non-zero when a target found something.
+# artifacts/ (crash-*, timeout-*, oom-* inputs) and fuzz.log. A target keeps
+# going past a finding until its time is up; the findings of all targets are
+# listed at the end. A finding becomes a regression input in
+# tests/fixtures/fuzz_regressions/<target>/. Exits non-zero when a target
+# found something.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -80,7 +82,7 @@ dictionary_of() {
   esac
 }
 
-status=0
+findings=()
 for target in "${targets[@]}"; do
   work=$work_root/$target
   mkdir -p "$work/corpus" "$work/artifacts"
@@ -88,19 +90,26 @@ for target in "${targets[@]}"; do
   max_len=8192
   [ "$target" = cli_options ] && max_len=1024
   echo "== $target: $seconds s"
-  # -jobs=1 runs the fuzzing in one child process that logs to fuzz-0.log.
-  if ! (cd "$work" && "$root/build/fuzz/fuzz/${target}_fuzzer" \
-      -max_total_time="$seconds" -jobs=1 -workers=1 \
+  # -fork=1 fuzzes in a child process that is restarted after a crash, a
+  # timeout or running out of memory, so that one finding does not end the
+  # target's run: the whole time is spent, and every finding is kept.
+  (cd "$work" && "$root/build/fuzz/fuzz/${target}_fuzzer" \
+      -max_total_time="$seconds" -fork=1 \
+      -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1 \
       -rss_limit_mb=2048 -malloc_limit_mb=2048 -timeout=10 -max_len="$max_len" \
       -dict="$(dictionary_of "$target")" -artifact_prefix="$work/artifacts/" \
-      "$work/corpus" >/dev/null 2>&1); then
-    status=1
-  fi
-  tail -n 3 "$work/fuzz-0.log" || true
+      "$work/corpus" >"$work/fuzz.log" 2>&1) || true
+  tail -n 3 "$work/fuzz.log" || true
   if compgen -G "$work/artifacts/*" >/dev/null; then
-    echo "findings of $target:"
-    ls -1 "$work/artifacts"
-    status=1
+    for f in "$work/artifacts"/*; do findings+=("$target: $f"); done
   fi
 done
-exit $status
+
+# All findings at the end, from every target (artifacts of earlier runs too,
+# until they are moved to tests/fixtures/fuzz_regressions/ and removed).
+if [ ${#findings[@]} -gt 0 ]; then
+  echo "== findings:"
+  printf '  %s\n' "${findings[@]}"
+  exit 1
+fi
+echo "== no findings"

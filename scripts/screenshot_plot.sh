@@ -1,7 +1,11 @@
 #!/usr/bin/env bash
 # Re-creates the plot screenshots of the README with a real browser:
 #   docs/plot_examples.png  examples/ref.wav against examples/cut.wav with
-#                           --mld-max 4.5: two channels, 2.5 s;
+#                           --mld-max 4: two channels, 2.5 s;
+#   docs/plot_jbm.png       the JBM fixtures of the end-to-end tests with the
+#                           cut's trace and --ignore-scaled: a time-scaled
+#                           cut whose ignored regions are mapped to unscaled
+#                           time;
 #   docs/plot_long.png      ten minutes of sixteen channels: the example
 #                           speech repeated, each channel delayed by another
 #                           0.37 s, against an Opus round trip of it with a
@@ -35,8 +39,11 @@ compare() {
 }
 
 cd "$root"
-compare examples/ref.wav examples/cut.wav --mld-max 4.5 --plot "$tmp/examples.svg"
+compare examples/ref.wav examples/cut.wav --mld-max 4 --plot "$tmp/examples.svg"
 screenshot "$tmp/examples.svg" "$root/docs/plot_examples.png"
+compare tests/fixtures/e2e/jbm_ref.wav tests/fixtures/e2e/jbm_cut.wav \
+  --cut-jbm-trace tests/fixtures/traces/cut_jbm_trace.txt --ignore-scaled --plot "$tmp/jbm.svg"
+screenshot "$tmp/jbm.svg" "$root/docs/plot_jbm.png"
 
 [ "${1:-}" = "--examples-only" ] && exit 0
 

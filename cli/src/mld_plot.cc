@@ -20,12 +20,16 @@ constexpr double kPlotWidth = kWidth - kLeft - kRight;
 constexpr double kHeaderHeight = 104;  // title, file names, legend
 constexpr double kPanelGap = 30;       // above each panel: its label and maximum
 constexpr double kFooterHeight = 56;   // x tick labels and the axis title
+// Kept free of data at the top of each panel: the maximum's label sits there,
+// above the curve and the threshold line, and neither touches the frame.
+constexpr double kHeadroom = 24;
 constexpr uint64_t kSegmentMs = 2;     // one loudness segment of unscaled time
 
 constexpr const char* kLineColour = "#1f5fa8";
 constexpr const char* kThresholdColour = "#d62728";
 constexpr const char* kShadeColour = "#c8c8c8";
 constexpr const char* kGridColour = "#e4e4e4";
+constexpr const char* kPassColour = "#2a7d2e";
 constexpr const char* kFont = "font-family=\"DejaVu Sans, Arial, Helvetica, sans-serif\"";
 
 using SegmentList = std::span<const std::optional<float>>;
@@ -72,6 +76,33 @@ std::string segment_start_seconds(uint64_t k) {
   return text;
 }
 
+// The unscaled position (in samples, fractional) that cut file position `p`
+// was played from: within a frame positions scale evenly; a frame that
+// played no unscaled samples (inserted concealment) has no extent there.
+double unscaled_position(const TsmMapping& mapping, uint64_t p) {
+  const std::vector<TsmFrame>& frames = mapping.frames();
+  if (p >= mapping.len_post_tsm()) return static_cast<double>(mapping.len_pre_tsm());
+  // The last frame that starts at or before p.
+  const auto starts_after = [](uint64_t x, const TsmFrame& f) { return x < f.out_begin; };
+  const auto after = std::upper_bound(frames.begin(), frames.end(), p, starts_after);
+  const TsmFrame& frame = *(after - 1);
+  const double played = static_cast<double>(frame.out_end - frame.out_begin);
+  const double unscaled = static_cast<double>(frame.in_end - frame.in_begin);
+  return static_cast<double>(frame.in_begin) +
+         static_cast<double>(p - frame.out_begin) * unscaled / played;
+}
+
+std::string verdict_text(const MldPlotInput& input) {
+  switch (input.verdict) {
+    case PlotVerdict::kBitExact: return "bit-exact";
+    case PlotVerdict::kAcceptedByMldMax:
+      return "accepted by --mld-max " + (input.mld_max ? format_shortest(*input.mld_max) : "");
+    case PlotVerdict::kAcceptedByNoFail: return "accepted by --no-fail";
+    case PlotVerdict::kDiffer: break;
+  }
+  return "files differ";
+}
+
 bool drawable(const std::optional<float>& value) { return value && std::isfinite(*value); }
 
 // The segments that share one pixel column, with the largest drawable value
@@ -112,8 +143,10 @@ class PlotWriter {
   explicit PlotWriter(const MldPlotInput& input) : input_(input) {
     size_t segments = 0;
     for (SegmentList list : input.segment_mld) segments = std::max(segments, list.size());
+    const uint64_t cut_unscaled_len =
+        input.cut_mapping ? input.cut_mapping->len_pre_tsm() : input.cut_len;
     const double cut_seconds =
-        static_cast<double>(input.cut_len) / static_cast<double>(input.sample_rate);
+        static_cast<double>(cut_unscaled_len) / static_cast<double>(input.sample_rate);
     x_max_ = std::max(static_cast<double>(segments * kSegmentMs) / 1000.0, cut_seconds);
     if (!(x_max_ > 0)) x_max_ = kSegmentMs / 1000.0;
     panel_height_ = panel_height(input.segment_mld.size());
@@ -146,7 +179,10 @@ class PlotWriter {
   // Each panel has its own scale, so that one channel with a dropout does
   // not flatten the others; the tick labels tell the sizes apart. A
   // threshold far above every value of the channel (a generous --mld-max)
-  // would squash its curve into the bottom; it is then only named.
+  // would squash its curve into the bottom; it is then only named. The
+  // larger of the maximum and the threshold stays at least kHeadroom below
+  // the panel's top edge, so that the threshold line is never hidden on the
+  // frame and the maximum's label has room above everything drawn.
   void set_scale(SegmentList list) {
     const std::optional<uint64_t> k = max_segment(list);
     const double largest = k ? std::max(0.0f, *list[*k]) : 0.0;
@@ -157,6 +193,7 @@ class PlotWriter {
       scale_.threshold_on_scale = largest == 0.0 || threshold <= 2.0 * largest;
       if (scale_.threshold_on_scale) top = std::max(top, threshold);
     }
+    top *= panel_height_ / (panel_height_ - kHeadroom);
     scale_.step = nice_step(top / 4);
     scale_.top = std::max(scale_.step, std::ceil(top / scale_.step) * scale_.step);
   }
@@ -179,8 +216,13 @@ class PlotWriter {
   }
 
   void header() {
-    text(kLeft, 24, "Maximum Loudness Difference per 2 ms segment",
-         " font-size=\"16\" font-weight=\"bold\" class=\"title\"");
+    // The verdict and the overall MLD first: what the run says at a glance.
+    const bool passed = input_.verdict != PlotVerdict::kDiffer;
+    out_ += "<text x=\"" + num(kLeft) +
+            "\" y=\"24\" font-size=\"16\" font-weight=\"bold\" class=\"title\"><tspan fill=\"" +
+            (passed ? kPassColour : kThresholdColour) + "\" class=\"verdict\">" +
+            verdict_text(input_) + "</tspan>, overall MLD " + format_fixed(input_.overall_mld, 1) +
+            " \u2013 Maximum Loudness Difference per 2 ms segment</text>\n";
     text(kLeft, 44, "ref: " + xml_text(input_.ref_name), " class=\"file-ref\"");
     text(kLeft, 62, "cut: " + xml_text(input_.cut_name), " class=\"file-cut\"");
     legend(86);
@@ -208,7 +250,7 @@ class PlotWriter {
       advance(threshold);
     }
     std::string shaded = "ignored regions of the cut file";
-    if (input_.cut_time_scaled) shaded += " (at cut file time)";
+    if (input_.cut_mapping) shaded += " (mapped to unscaled time)";
     if (input_.ignored_cut.empty()) shaded += ": none";
     out_ += "<rect x=\"" + num(x) + "\" y=\"" + num(y - 10) +
             "\" width=\"24\" height=\"12\" fill=\"" + kShadeColour + "\"/>\n";
@@ -233,8 +275,9 @@ class PlotWriter {
               "\" stroke-width=\"1.2\" stroke-dasharray=\"6 4\"/>\n";
     }
     series(list, top);
-    out_ += "<rect x=\"" + num(kLeft) + "\" y=\"" + num(top) + "\" width=\"" + num(kPlotWidth) +
-            "\" height=\"" + num(panel_height_) + "\" fill=\"none\" stroke=\"#555\"/>\n";
+    out_ += "<rect class=\"frame\" x=\"" + num(kLeft) + "\" y=\"" + num(top) + "\" width=\"" +
+            num(kPlotWidth) + "\" height=\"" + num(panel_height_) +
+            "\" fill=\"none\" stroke=\"#555\"/>\n";
     text(kLeft, top - 8, "channel " + std::to_string(channel),
          " font-weight=\"bold\" class=\"channel-label\"");
     if (has_threshold() && !has_threshold_line()) {
@@ -246,15 +289,19 @@ class PlotWriter {
     out_ += "</g>\n";
   }
 
-  // The cut file's ignored regions, merged where they meet within a pixel so
-  // that thousands of short regions stay a few rectangles.
+  // The cut file's ignored regions at unscaled time, merged where they meet
+  // within a pixel so that thousands of short regions stay a few rectangles.
   void shading(double top) {
     std::vector<std::pair<double, double>> spans;
     const double rate = input_.sample_rate;
+    const auto unscaled = [this](uint64_t p) {
+      return input_.cut_mapping ? unscaled_position(*input_.cut_mapping, p)
+                                : static_cast<double>(p);
+    };
     for (const SampleRange& range : input_.ignored_cut) {
-      const double x0 = x_of_seconds(std::min(static_cast<double>(range.start) / rate, x_max_));
-      double x1 = x_of_seconds(std::min(static_cast<double>(range.end) / rate, x_max_));
       if (range.end <= range.start) continue;
+      const double x0 = x_of_seconds(std::min(unscaled(range.start) / rate, x_max_));
+      double x1 = x_of_seconds(std::min(unscaled(range.end) / rate, x_max_));
       x1 = std::max(x1, x0 + 1);  // a region shorter than a pixel stays visible
       if (!spans.empty() && x0 <= spans.back().second + 0.5) {
         spans.back().second = std::max(spans.back().second, x1);
@@ -331,10 +378,13 @@ class PlotWriter {
     const double y = y_of(*list[*k], top);
     out_ += "<circle class=\"max-marker\" cx=\"" + num(x) + "\" cy=\"" + num(y) +
             "\" r=\"4\" fill=\"none\" stroke=\"" + kThresholdColour + "\" stroke-width=\"1.5\"/>\n";
-    // Beside the marker, towards the middle of the panel, with a white halo
-    // so that it stays legible over the curve.
+    // In the headroom above everything drawn, beside the marker's column
+    // towards the middle of the panel and clear of the frame, with a white
+    // halo over the grid lines.
     const bool right_half = x > kLeft + kPlotWidth / 2;
-    text(right_half ? x - 8 : x + 8, std::max(y + 4, top + 12), "max " + value,
+    const double label_x =
+        right_half ? std::min(x + 4, kLeft + kPlotWidth - 6) : std::max(x - 4, kLeft + 6);
+    text(label_x, top + kHeadroom - 9, "max " + value,
          std::string(" text-anchor=\"") + (right_half ? "end" : "start") +
              "\" font-weight=\"bold\" stroke=\"white\" stroke-width=\"3\" "
              "paint-order=\"stroke\" class=\"max-value\"");

@@ -18,6 +18,9 @@
 
 namespace sonivex {
 
+/// The outcome of the comparison, as the exit status decides it.
+enum class PlotVerdict { kBitExact, kDiffer, kAcceptedByMldMax, kAcceptedByNoFail };
+
 struct MldPlotInput {
   std::string_view ref_name;  // as typed on the command line
   std::string_view cut_name;
@@ -28,10 +31,14 @@ struct MldPlotInput {
   std::span<const SampleRange> ignored_cut;
   uint64_t cut_len = 0;  // samples per channel of the cut file
   uint32_t sample_rate = 48000;
-  /// The cut side is time-scaled: its file time is not the unscaled time of
-  /// the x axis, which the legend then says.
-  bool cut_time_scaled = false;
+  /// The cut side's mapping when a trace time-scales it, else null. Its file
+  /// time is then not the unscaled time of the x axis: the ignored regions
+  /// are drawn through it, where they fall on the x axis.
+  const TsmMapping* cut_mapping = nullptr;
   std::optional<float> mld_max;
+  /// How the run ends, named in the title with the overall MLD.
+  PlotVerdict verdict = PlotVerdict::kDiffer;
+  float overall_mld = 0;
 };
 
 /// The SVG document, ending with a newline.

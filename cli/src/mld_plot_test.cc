@@ -181,10 +181,137 @@ TEST(MldPlotTest, IgnoredRegionsOfTheCutAreShadedAndMergedPerPixel) {
   EXPECT_GE(std::stod(shaded[1]->attribute("width")), 1.0);
   const std::string legend = root.find_all("g", "legend").at(0)->find_all("text").at(1)->text;
   EXPECT_EQ(legend, "ignored regions of the cut file");
-  input.cut_time_scaled = true;
-  root = parsed(render_mld_plot(input));
+}
+
+double number_attribute(const XmlElement& element, const std::string& name) {
+  return std::stod(element.attribute(name));
+}
+
+// A time-scaled cut: its ignored regions are drawn through its mapping at
+// unscaled time, where the curve has its gaps. The cut plays unscaled
+// [960, 1920) stretched to twice the length at [960, 2880), then a frame of
+// concealment without unscaled samples at [3840, 4800); the segments of
+// unscaled [960, 1920) (10 to 19) are skipped.
+TEST(MldPlotTest, IgnoredRegionsOfATimeScaledCutLineUpWithTheGaps) {
+  const TsmMapping mapping = TsmMapping::create({{0, 960, 0, 960},
+                                                {960, 1920, 960, 2880},
+                                                {1920, 2880, 2880, 3840},
+                                                {2880, 2880, 3840, 4800},
+                                                {2880, 3840, 4800, 5760}})
+                                .value();
+  SegmentMld list(40, 1.0f);
+  for (size_t k = 10; k < 20; ++k) list[k] = std::nullopt;
+  const std::vector<SegmentMld> lists = {list};  // outlives the input's spans
+  MldPlotInput input = input_for(lists);
+  input.cut_len = mapping.len_post_tsm();
+  input.cut_mapping = &mapping;
+  const std::vector<SampleRange> ignored = {{960, 2880}, {3840, 4800}};
+  input.ignored_cut = ignored;
+  const XmlElement root = parsed(render_mld_plot(input));
+  const auto lines = series(root);
+  ASSERT_EQ(lines.size(), 2u);
+  const auto shaded = root.find_all("rect", "ignored");
+  ASSERT_EQ(shaded.size(), 2u);
+  const double gap_start = lines[0].back().x;
+  const double gap_end = lines[1].front().x;
+  EXPECT_NEAR(number_attribute(*shaded[0], "x"), gap_start, 0.06);
+  EXPECT_NEAR(number_attribute(*shaded[0], "x") + number_attribute(*shaded[0], "width"), gap_end,
+              0.11);
+  // The x axis ends with the unscaled length (40 segments), not the file's.
+  const XmlElement* frame = root.find_all("rect", "frame").at(0);
+  EXPECT_NEAR(lines[1].back().x, number_attribute(*frame, "x") + number_attribute(*frame, "width"),
+              0.06);
+  // The concealment has no unscaled extent: a one-pixel mark at unscaled 2880.
+  const double x_2880 = lines[0].front().x + (gap_end - gap_start) * 3;
+  EXPECT_NEAR(number_attribute(*shaded[1], "x"), x_2880, 0.2);
+  EXPECT_NEAR(number_attribute(*shaded[1], "width"), 1.0, 0.06);
   EXPECT_EQ(root.find_all("g", "legend").at(0)->find_all("text").at(1)->text,
-            "ignored regions of the cut file (at cut file time)");
+            "ignored regions of the cut file (mapped to unscaled time)");
+}
+
+// The threshold line and the maximum stay below the panel's top edge by the
+// room the maximum's label needs; the label stays inside the panel, above the
+// curve, the marker and the line, clear of the frame.
+TEST(MldPlotTest, HeadroomKeepsTheThresholdOffTheFrameAndTheLabelOffTheCurve) {
+  struct Case {
+    SegmentMld list;
+    float threshold;
+    size_t channels;
+  };
+  const Case cases[] = {
+      {{1.0f, 4.0f, 2.0f}, 4.0f, 1},     // threshold at the maximum, a whole step
+      {{1.0f, 3.9f, 2.0f}, 4.0f, 2},     // threshold just above it
+      {{0.5f, 2.0f, 0.1f}, 3.0f, 16},    // threshold above it, small panels
+      {{0.5f, 10.0f, 0.1f}, 5.0f, 4},    // maximum above the threshold, at a step
+      {{0.5f, 0.0f, 0.1f}, 0.5f, 1},     // first segment is the maximum, at the left edge
+      {{0.1f, 0.2f, 0.25f}, 0.25f, 9},   // last segment is the maximum, at the right edge
+  };
+  for (const Case& c : cases) {
+    const std::vector<SegmentMld> lists(c.channels, c.list);
+    MldPlotInput input = input_for(lists);
+    input.mld_max = c.threshold;
+    const XmlElement root = parsed(render_mld_plot(input));
+    for (size_t channel = 0; channel < c.channels; ++channel) {
+      SCOPED_TRACE(std::to_string(c.threshold) + " channel " + std::to_string(channel));
+      const XmlElement& group = *channel_group(root, channel);
+      const XmlElement* frame = group.find_all("rect", "frame").at(0);
+      const double top = number_attribute(*frame, "y");
+      const double left = number_attribute(*frame, "x");
+      const double right = left + number_attribute(*frame, "width");
+      const double line_y = number_attribute(*group.find_all("line", "threshold").at(0), "y1");
+      double highest = std::numeric_limits<double>::max();
+      for (const auto& line : series(group)) {
+        for (const Point& p : line) highest = std::min(highest, p.y);
+      }
+      const XmlElement* marker = group.find_all("circle", "max-marker").at(0);
+      const double marker_top = number_attribute(*marker, "cy") - number_attribute(*marker, "r");
+      EXPECT_GE(line_y, top + 20);
+      EXPECT_GE(highest, top + 20);
+      // A 12 px label: from 10 px above its baseline to 3 px below, and a
+      // halo of 1.5 px around it.
+      const XmlElement* label = group.find_all("text", "max-value").at(0);
+      const double baseline = number_attribute(*label, "y");
+      EXPECT_GE(baseline - 10 - 1.5, top + 1);
+      EXPECT_LT(baseline + 3 + 1.5, std::min({line_y, highest, marker_top}));
+      const double x = number_attribute(*label, "x");
+      EXPECT_GE(x, left + 4);
+      EXPECT_LE(x, right - 4);
+      const bool starts_at_x = label->attribute("text-anchor") == "start";
+      EXPECT_EQ(starts_at_x, x < (left + right) / 2) << "the text runs towards the middle";
+    }
+  }
+}
+
+TEST(MldPlotTest, TheTitleSaysTheVerdictAndTheOverallMld) {
+  struct Case {
+    PlotVerdict verdict;
+    std::optional<float> mld_max;
+    float overall;
+    std::string verdict_text;
+    std::string rest;
+  };
+  const Case cases[] = {
+      {PlotVerdict::kBitExact, std::nullopt, 0.0f, "bit-exact", ", overall MLD 0.0"},
+      {PlotVerdict::kDiffer, 4.0f, 5.73989f, "files differ", ", overall MLD 5.7"},
+      {PlotVerdict::kAcceptedByMldMax, 4.0f, 3.96f, "accepted by --mld-max 4",
+       ", overall MLD 4.0"},
+      {PlotVerdict::kAcceptedByMldMax, 0.25f, 0.2f, "accepted by --mld-max 0.25",
+       ", overall MLD 0.2"},
+      {PlotVerdict::kAcceptedByNoFail, std::nullopt, 19.3f, "accepted by --no-fail",
+       ", overall MLD 19.3"},
+  };
+  const std::vector<SegmentMld> lists = {{1.0f, 2.0f}};  // outlives the input's spans
+  for (const Case& c : cases) {
+    MldPlotInput input = input_for(lists);
+    input.verdict = c.verdict;
+    input.mld_max = c.mld_max;
+    input.overall_mld = c.overall;
+    const XmlElement root = parsed(render_mld_plot(input));
+    const XmlElement* title = root.find_all("text", "title").at(0);
+    EXPECT_EQ(title->find_all("tspan", "verdict").at(0)->text, c.verdict_text);
+    // The text around the verdict's span.
+    EXPECT_EQ(title->text, c.rest + " \u2013 Maximum Loudness Difference per 2 ms segment");
+  }
 }
 
 TEST(MldPlotTest, FileNamesAreEscapedInTitleAndText) {

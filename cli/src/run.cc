@@ -9,6 +9,7 @@
 #include "cli/src/fatal_stop.h"
 #include "cli/src/mld_plot.h"
 #include "cli/src/output.h"
+#include "cli/src/output_paths.h"
 #include "cli/src/per_segment_table.h"
 #include "cli/src/progress_line.h"
 #include "cli/src/report_file.h"
@@ -85,6 +86,16 @@ std::string per_segment_table(const Comparison& comparison) {
   return render_per_segment_table(comparison.segment_mld, ref, cut);
 }
 
+PlotVerdict plot_verdict(const Comparison& comparison) {
+  if (comparison.report.bit_exact) return PlotVerdict::kBitExact;
+  switch (comparison.accepted_by) {
+    case Acceptance::kMldMax: return PlotVerdict::kAcceptedByMldMax;
+    case Acceptance::kNoFail: return PlotVerdict::kAcceptedByNoFail;
+    case Acceptance::kNone: break;
+  }
+  return PlotVerdict::kDiffer;
+}
+
 uint64_t cut_len(const Lengths& lengths) {
   return std::visit([](const auto& l) { return l.cut; }, lengths);
 }
@@ -102,8 +113,10 @@ void write_report_files(const CliOptions& cli, const CompareOptions& options,
     plot.ignored_cut = comparison.report.ignored_cut;
     plot.cut_len = cut_len(comparison.report.lengths);
     plot.sample_rate = comparison.detail->cut_sample_rate;
-    plot.cut_time_scaled = comparison.detail->cut_mapping != nullptr;
+    plot.cut_mapping = comparison.detail->cut_mapping.get();
     plot.mld_max = cli.mld_max;
+    plot.verdict = plot_verdict(comparison);
+    plot.overall_mld = comparison.report.overall_mld();
     files.plot->write_and_close(render_mld_plot(plot));
   }
   if (files.json) files.json->write_and_close(unwrap_document(json_document(options, outcome)));
@@ -159,7 +172,12 @@ int run(int argc, char** argv) {
     std::fputs(usage->text.c_str(), stderr);
     return kExitUsage;
   }
-  return compare(std::get<CliOptions>(outcome));
+  const CliOptions& options = std::get<CliOptions>(outcome);
+  if (const std::optional<UsageError> usage = find_output_overwriting_a_file(options)) {
+    std::fputs(usage->text.c_str(), stderr);
+    return kExitUsage;
+  }
+  return compare(options);
 }
 
 }  // namespace sonivex

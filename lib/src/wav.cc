@@ -488,8 +488,9 @@ size_t channel_length(size_t total, uint16_t n, uint16_t i) {
 std::vector<float> WavData::channel(uint16_t i) const {
   if (i >= channels) return {};
   std::vector<float> out(channel_length(samples.size(), channels, i));
-  const float* src = samples.data() + i;
-  for (size_t k = 0; k < out.size(); ++k) out[k] = src[k * channels];
+  // Indexed from the start: no pointer is formed past an empty buffer, whose
+  // data() may be null.
+  for (size_t k = 0; k < out.size(); ++k) out[k] = samples[i + k * channels];
   return out;
 }
 

@@ -466,9 +466,20 @@ TEST(WavChannelTest, SplitChannelsEqualsChannelByChannel) {
   for (uint16_t i = 0; i < 3; ++i) EXPECT_EQ(split[i], partial.channel(i)) << i;
 }
 
+// An empty buffer may have no storage at all (data() null): every channel,
+// the first and the others, is empty without touching it.
 TEST(WavChannelTest, EmptyFileHasEmptyChannels) {
   const WavData w = read_bytes(wav(fmt_body(1, 2, 48000, 16, 2), ""));
   EXPECT_TRUE(w.channel(1).empty());
+  WavData never_filled;
+  never_filled.channels = 6;
+  ASSERT_EQ(never_filled.samples.data(), nullptr);
+  for (uint16_t i = 0; i < never_filled.channels; ++i) {
+    EXPECT_TRUE(never_filled.channel(i).empty()) << i;
+  }
+  const std::vector<std::vector<float>> split = never_filled.split_channels();
+  ASSERT_EQ(split.size(), 6u);
+  for (const std::vector<float>& channel : split) EXPECT_TRUE(channel.empty());
 }
 
 // A channel the file does not have has no samples.

@@ -302,7 +302,7 @@ TEST(PlotJsonTest, TimeScaledCutWithSkippedSegments) {
   EXPECT_EQ(svg.find_all("rect", "ignored").size(),
             json["ignored_regions"]["cut"]["ranges"].size());
   EXPECT_EQ(svg.find_all("g", "legend").at(0)->find_all("text").at(1)->text,
-            "ignored regions of the cut file (at cut file time)");
+            "ignored regions of the cut file (mapped to unscaled time)");
 }
 
 TEST(PlotJsonTest, BitExactFiles) {
@@ -336,6 +336,9 @@ TEST(PlotJsonTest, BitExactFiles) {
   EXPECT_EQ(plotted.out, "");
   const XmlElement svg = read_svg(svg_path);
   EXPECT_EQ(svg.find_all("text", "max-value").at(0)->text, "max 0.0");
+  EXPECT_EQ(svg.find_all("tspan", "verdict").at(0)->text, "bit-exact");
+  EXPECT_EQ(svg.find_all("text", "title").at(0)->text,
+            ", overall MLD 0.0 \u2013 Maximum Loudness Difference per 2 ms segment");
 }
 
 TEST(PlotJsonTest, VerdictAndThresholdLine) {
@@ -372,6 +375,10 @@ TEST(PlotJsonTest, VerdictAndThresholdLine) {
     EXPECT_EQ(json["config"].has("mld_max"), c.options.size() >= 2);
     const XmlElement svg = read_svg(svg_path);
     EXPECT_EQ(svg.find_all("line", "threshold").size(), drawn ? 1u : 0u) << args.back();
+    std::string verdict = "files differ";
+    if (c.accepted_by == "mld_max") verdict = "accepted by --mld-max " + c.options[1];
+    if (c.accepted_by == "no_fail") verdict = "accepted by --no-fail";
+    EXPECT_EQ(svg.find_all("tspan", "verdict").at(0)->text, verdict) << args.back();
     if (c.options.size() >= 2 && c.options[1] == "1000") {
       EXPECT_EQ(svg.find_all("text", "threshold-label").at(0)->text, "--mld-max 1000");
       EXPECT_EQ(svg.find_all("text", "threshold-note").at(0)->text,

@@ -1,12 +1,9 @@
 #include "lib/src/tsm/error_pattern_file.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
+#include <algorithm>
 
 #include "lib/src/check.h"
+#include "lib/src/replace_file.h"
 
 namespace sonivex {
 namespace {
@@ -64,25 +61,33 @@ void append_words(std::string& bytes, uint16_t word, uint64_t count) {
   }
 }
 
-Status write_failed(const std::string& path, int error) {
-  return Status::fatal("failed to write error pattern file \"" + path + "\": " +
-                       std::strerror(error));
-}
+// Hands the pattern's bytes to `sink` in blocks of at most kBlockBytes, in
+// order, so that a long pattern never is in memory whole. Ends early when
+// the sink returns false (a failed write).
+constexpr size_t kBlockBytes = 64 * 1024;
 
-// Writes all bytes, retrying after interrupted and partial writes.
-Status write_all(int fd, const std::string& bytes, const std::string& path) {
-  size_t written = 0;
-  while (written < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      const int error = errno;
-      ::close(fd);
-      return write_failed(path, error);
+template <typename Sink>
+void produce_pattern(const FramePattern& pattern, Sink&& sink) {
+  std::string block;
+  block.reserve(kBlockBytes);
+  bool going = true;
+  const auto words = [&](uint16_t word, uint64_t count) {
+    while (going && count > 0) {
+      const uint64_t n = std::min<uint64_t>(count, (kBlockBytes - block.size()) / 2);
+      append_words(block, word, n);
+      count -= n;
+      if (block.size() + 2 > kBlockBytes) {
+        going = sink(block);
+        block.clear();
+      }
     }
-    written += static_cast<size_t>(n);
+  };
+  for (uint64_t lost : pattern.lost_before_packet) {
+    words(kG192BadFrame, lost);
+    words(kG192GoodFrame, 1);
   }
-  return Status();
+  words(kG192BadFrame, pattern.lost_at_end);
+  if (going && !block.empty()) sink(block);
 }
 
 }  // namespace
@@ -91,23 +96,26 @@ Result<std::string> error_pattern_bytes(const std::vector<JbmTraceEntry>& entrie
   SONIVEX_ASSIGN_OR_RETURN(const FramePattern pattern, frame_pattern(entries));
   std::string bytes;
   bytes.reserve(pattern.word_count * 2);
-  for (uint64_t lost : pattern.lost_before_packet) {
-    append_words(bytes, kG192BadFrame, lost);
-    append_words(bytes, kG192GoodFrame, 1);
-  }
-  append_words(bytes, kG192BadFrame, pattern.lost_at_end);
+  produce_pattern(pattern, [&bytes](const std::string& block) {
+    bytes += block;
+    return true;
+  });
   return bytes;
 }
 
 Status write_error_pattern_file(const std::vector<JbmTraceEntry>& entries,
                                 const std::string& path) {
-  SONIVEX_ASSIGN_OR_RETURN(const std::string bytes, error_pattern_bytes(entries));
-  // 0666 less the process's file-creation mask, as for any new file.
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) return write_failed(path, errno);
-  SONIVEX_RETURN_IF_ERROR(write_all(fd, bytes, path));
-  if (::close(fd) != 0) return write_failed(path, errno);
-  return Status();
+  SONIVEX_ASSIGN_OR_RETURN(const FramePattern pattern, frame_pattern(entries));
+  ReplacementFile file("error pattern file", path);
+  Status status = file.begin();
+  if (status.ok()) {
+    produce_pattern(pattern, [&](const std::string& block) {
+      status = file.write(block);
+      return status.ok();
+    });
+  }
+  if (status.ok()) status = file.commit();
+  return status;
 }
 
 }  // namespace sonivex

@@ -26,9 +26,11 @@ inline constexpr uint16_t kG192BadFrame = 0x6B20;
 /// failures.
 Result<std::string> error_pattern_bytes(const std::vector<JbmTraceEntry>& entries);
 
-/// Writes the pattern of `entries` to `path`, creating or truncating the
-/// file. The pattern is checked before the file is opened, so a trace that
-/// does not give a pattern leaves an existing file unchanged; a file that
+/// Writes the pattern of `entries` to `path`, block by block as it is
+/// produced (memory independent of its length), into a temporary file that
+/// replaces `path` once complete. Every failure leaves an existing file
+/// unchanged and no temporary file: a pattern the trace does not give is an
+/// invariant failure, checked before anything is created; a file that
 /// cannot be written is a fatal failure.
 Status write_error_pattern_file(const std::vector<JbmTraceEntry>& entries, const std::string& path);
 

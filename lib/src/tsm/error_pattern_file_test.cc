@@ -83,6 +83,24 @@ TEST(ErrorPatternFileTest, TruncatesAnExistingFile) {
   EXPECT_EQ(read_file(path), "\x21\x6B\x21\x6B");
 }
 
+// The file is written in blocks as the words are produced: patterns that end
+// just before, at and after a block's end, and one of several blocks, give
+// the same bytes as the pattern made whole in memory.
+TEST(ErrorPatternFileTest, LongPatternsAcrossBlocks) {
+  TempDir dir;
+  const std::string path = (dir.path() / "long.epf").string();
+  for (int64_t lost : {32766, 32767, 32768, 100000}) {
+    const auto entries = entries_with({0, 20 * (lost + 1), -1});
+    ASSERT_OK(write_error_pattern_file(entries, path));
+    const std::string bytes = read_file(path);
+    EXPECT_EQ(bytes, error_pattern_bytes(entries).value()) << lost;
+    std::string frames = "G";
+    frames.append(static_cast<size_t>(lost), 'B');
+    frames += "GB";
+    EXPECT_EQ(frames_of(bytes), frames) << lost;
+  }
+}
+
 TEST(ErrorPatternFileTest, CommittedDecoderTrace) {
   ASSERT_OK_AND_ASSIGN(const auto entries,
                        read_jbm_trace(SONIVEX_FIXTURES_DIR "/traces/cut_jbm_trace.txt"));

@@ -1,0 +1,106 @@
+#include "cli/src/output_paths.h"
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "cli/src/cli_arguments.h"
+#include "cli/src/usage.h"
+#include "lib/src/quote.h"
+
+namespace sonivex {
+namespace {
+
+struct NamedFile {
+  std::string argument;  // display name: '--json <FILE>', '<CUT_WAV_FILENAME>'
+  std::string path;      // as given
+};
+
+// Where a name leads: the file itself when it exists, else the absolute path
+// it would be created at (existing directories and links resolved).
+struct Identity {
+  bool exists = false;
+  bool regular = false;
+  dev_t device = 0;
+  ino_t inode = 0;
+  std::string resolved;
+};
+
+Identity identity_of(const std::string& path) {
+  Identity id;
+  struct stat info {};
+  if (::stat(path.c_str(), &info) == 0) {
+    id.exists = true;
+    id.regular = S_ISREG(info.st_mode);
+    id.device = info.st_dev;
+    id.inode = info.st_ino;
+    return id;
+  }
+  std::error_code error;
+  const std::filesystem::path absolute = std::filesystem::absolute(path, error);
+  if (error) return id;
+  const std::filesystem::path canonical = std::filesystem::weakly_canonical(absolute, error);
+  id.resolved = (error ? absolute : canonical).lexically_normal().string();
+  return id;
+}
+
+bool same_file(const Identity& a, const Identity& b) {
+  if (a.exists && b.exists) {
+    return a.regular && b.regular && a.device == b.device && a.inode == b.inode;
+  }
+  if (a.exists || b.exists) return false;
+  return !a.resolved.empty() && a.resolved == b.resolved;
+}
+
+std::string option_name(ArgumentId id) { return display_name(argument_info(id)); }
+
+}  // namespace
+
+std::optional<UsageError> find_output_overwriting_a_file(const CliOptions& options) {
+  std::vector<NamedFile> inputs = {
+      {positional_display_name(kRefWavValueName), options.ref_wav_filename},
+      {positional_display_name(kCutWavValueName), options.cut_wav_filename},
+  };
+  if (options.ref_jbm_trace) {
+    inputs.push_back({option_name(ArgumentId::kRefJbmTrace), *options.ref_jbm_trace});
+  }
+  if (options.cut_jbm_trace) {
+    inputs.push_back({option_name(ArgumentId::kCutJbmTrace), *options.cut_jbm_trace});
+  }
+  if (options.tsm_trace) inputs.push_back({option_name(ArgumentId::kTsmTrace), *options.tsm_trace});
+
+  std::vector<NamedFile> outputs;
+  if (options.plot) outputs.push_back({option_name(ArgumentId::kPlot), *options.plot});
+  if (options.json) outputs.push_back({option_name(ArgumentId::kJson), *options.json});
+  if (options.cut_jbm_trace_epf) {
+    outputs.push_back({option_name(ArgumentId::kCutJbmTraceEpf), *options.cut_jbm_trace_epf});
+  }
+
+  std::vector<Identity> input_ids;
+  for (const NamedFile& input : inputs) input_ids.push_back(identity_of(input.path));
+  std::vector<Identity> output_ids;
+  for (const NamedFile& output : outputs) {
+    const Identity id = identity_of(output.path);
+    for (size_t i = 0; i < inputs.size(); ++i) {
+      if (same_file(id, input_ids[i])) {
+        return UsageError{usage_error_text("The argument '" + output.argument +
+                                           "' would overwrite the input file of '" +
+                                           inputs[i].argument + "': " + quote(output.path))};
+      }
+    }
+    for (size_t i = 0; i < output_ids.size(); ++i) {
+      if (same_file(id, output_ids[i])) {
+        return UsageError{usage_error_text("The argument '" + output.argument +
+                                           "' would write the same file as '" +
+                                           outputs[i].argument + "': " + quote(output.path))};
+      }
+    }
+    output_ids.push_back(id);
+  }
+  return std::nullopt;
+}
+
+}  // namespace sonivex

@@ -1,0 +1,155 @@
+// The files a run writes (--json, --plot, --cut-jbm-trace-epf) are replaced
+// whole or left untouched, never overwrite an input, and never leave a
+// temporary file behind.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "e2e/e2e_files.h"
+#include "support/run_program.h"
+#include "support/temp_dir.h"
+
+namespace sonivex::testing {
+namespace {
+
+std::set<std::string> names_in(const std::filesystem::path& dir) {
+  std::set<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    names.insert(entry.path().filename().string());
+  }
+  return names;
+}
+
+std::string usage_error(const std::string& message) {
+  return "error: " + message +
+         "\n\nUSAGE:\n    sonivex-cli [OPTIONS] <REF_WAV_FILENAME> <CUT_WAV_FILENAME>\n\n"
+         "For more information try --help\n";
+}
+
+// Two timestamps 5000 frames apart: an error pattern of 10 kB.
+const char kGapTrace[] = "0;0;12;20;1;0\n1;100000;33;40;1;0\n";
+
+TEST(OutputFilesTest, AnOutputThatNamesAnInputIsAUsageError) {
+  const TempDir dir;
+  const std::string ref = dir.write("ref.wav", read_file(e2e_wav("tone_ref.wav")));
+  const std::string cut = dir.write("cut.wav", read_file(e2e_wav("tone_clipped.wav")));
+  const std::string trace = dir.write("cut_trace.txt", read_file(trace_file("cut_jbm_trace.txt")));
+  const std::string tsm = dir.write("tsm.txt", read_file(trace_file("tsm_trace.txt")));
+  const std::string hard_link = (dir.path() / "hard.wav").string();
+  ASSERT_EQ(::link(cut.c_str(), hard_link.c_str()), 0);
+  const std::string symlink = (dir.path() / "soft.txt").string();
+  std::filesystem::create_symlink(trace, symlink);
+  const std::string other_path = (dir.path() / ".." / dir.path().filename() / "ref.wav").string();
+  const std::string fresh = (dir.path() / "fresh.json").string();
+  const std::string fresh_other = (dir.path() / "." / "fresh.json").string();
+  const std::string missing = (dir.path() / "missing.wav").string();
+
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;
+  };
+  const Case cases[] = {
+      {{ref, cut, "--json", cut},
+       "The argument '--json <FILE>' would overwrite the input file of '<CUT_WAV_FILENAME>': \"" +
+           cut + "\""},
+      {{ref, cut, "--plot", other_path},
+       "The argument '--plot <FILE>' would overwrite the input file of '<REF_WAV_FILENAME>': \"" +
+           other_path + "\""},
+      {{ref, cut, "--json", hard_link},
+       "The argument '--json <FILE>' would overwrite the input file of '<CUT_WAV_FILENAME>': \"" +
+           hard_link + "\""},
+      {{ref, cut, "--cut-jbm-trace", trace, "--cut-jbm-trace-epf", symlink},
+       "The argument '--cut-jbm-trace-epf <CUT_JBM_TRACE_EPF>' would overwrite the input file of "
+       "'--cut-jbm-trace <CUT_JBM_TRACE>': \"" + symlink + "\""},
+      {{ref, cut, "--ref-jbm-trace", trace, "--cut-jbm-trace", trace, "--json", trace},
+       "The argument '--json <FILE>' would overwrite the input file of "
+       "'--ref-jbm-trace <REF_JBM_TRACE>': \"" + trace + "\""},
+      {{ref, cut, "--tsm-trace", tsm, "--plot", tsm},
+       "The argument '--plot <FILE>' would overwrite the input file of "
+       "'--tsm-trace <TSM_TRACE>': \"" + tsm + "\""},
+      // Before anything is read: the missing reference is never looked at.
+      {{missing, cut, "--plot", cut},
+       "The argument '--plot <FILE>' would overwrite the input file of '<CUT_WAV_FILENAME>': \"" +
+           cut + "\""},
+      // A file not there yet, named twice.
+      {{ref, cut, "--plot", fresh, "--json", fresh_other},
+       "The argument '--json <FILE>' would write the same file as '--plot <FILE>': \"" +
+           fresh_other + "\""},
+      {{ref, missing, "--json", missing},
+       "The argument '--json <FILE>' would overwrite the input file of '<CUT_WAV_FILENAME>': \"" +
+           missing + "\""},
+  };
+  const std::set<std::string> files_before = names_in(dir.path());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(command_line(c.args));
+    expect_output(run_cli(c.args), {"", usage_error(c.message), 2});
+    EXPECT_EQ(read_file(cut), read_file(e2e_wav("tone_clipped.wav")));
+    EXPECT_EQ(read_file(trace), read_file(trace_file("cut_jbm_trace.txt")));
+    EXPECT_EQ(names_in(dir.path()), files_before);
+  }
+  // Devices are written, never replaced: both reports may go to /dev/null.
+  const ProgramOutput run = run_cli({ref, cut, "--json", "/dev/null", "--plot", "/dev/null"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "");
+}
+
+// A full disk as a file size limit of the program (`ulimit -f`, with SIGXFSZ
+// ignored so that the write fails with EFBIG instead of killing it).
+ProgramOutput run_cli_with_file_size_limit(const std::vector<std::string>& args) {
+  std::vector<std::string> shell_args = {"-c", "trap '' XFSZ; ulimit -f 4; exec \"$0\" \"$@\"",
+                                         SONIVEX_CLI_PATH};
+  shell_args.insert(shell_args.end(), args.begin(), args.end());
+  return run_program("/bin/sh", shell_args);
+}
+
+TEST(OutputFilesTest, AFullDiskLeavesTheOldFilesWholeAndNoTemporaryFile) {
+  if (::access("/bin/sh", X_OK) != 0) GTEST_SKIP() << "needs /bin/sh for the file size limit";
+  const TempDir dir;
+  const std::string old_content = "the previous run's file\n";
+  const std::string path = dir.write("out", old_content);
+  const std::string trace = dir.write("gap_trace.txt", kGapTrace);
+  struct Case {
+    std::vector<std::string> args;
+    std::string what;
+  };
+  const Case cases[] = {
+      {{example_wav("ref.wav"), example_wav("cut.wav"), "--json", path}, "JSON report"},
+      {{example_wav("ref.wav"), example_wav("cut.wav"), "--plot", path}, "plot"},
+      {{e2e_wav("jbm_ref.wav"), e2e_wav("jbm_cut.wav"), "--cut-jbm-trace", trace,
+        "--cut-jbm-trace-epf", path},
+       "error pattern file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const ProgramOutput run = run_cli_with_file_size_limit(c.args);
+    EXPECT_EQ(run.status, 101);
+    EXPECT_EQ(run.err, "failed to write " + c.what + " \"" + path + "\": File too large\n");
+    EXPECT_EQ(read_file(path), old_content);
+    EXPECT_EQ(names_in(dir.path()), (std::set<std::string>{"out", "gap_trace.txt"}));
+  }
+  // Without the limit the same runs write the files.
+  ASSERT_EQ(run_cli(cases[2].args).status, 1);
+  EXPECT_EQ(read_file(path).size(), 10002u);
+}
+
+// The temporary files are made before the inputs are read; a run that stops
+// on an input removes them: an old file stays as it was and a new one is
+// never created.
+TEST(OutputFilesTest, ARunThatStopsEarlyLeavesNoNewFileAndNoTemporaryFile) {
+  const TempDir dir;
+  const std::string old_json = dir.write("old.json", "{\"old\": true}\n");
+  const std::string new_svg = (dir.path() / "new.svg").string();
+  const std::string bad_cut = dir.write("bad.wav", "RIFF");
+  const ProgramOutput run =
+      run_cli({example_wav("ref.wav"), bad_cut, "--json", old_json, "--plot", new_svg});
+  EXPECT_EQ(run.status, 101);
+  EXPECT_EQ(read_file(old_json), "{\"old\": true}\n");
+  EXPECT_EQ(names_in(dir.path()), (std::set<std::string>{"old.json", "bad.wav"}));
+}
+
+}  // namespace
+}  // namespace sonivex::testing
