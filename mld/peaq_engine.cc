@@ -120,7 +120,7 @@ void peaq_feed(PeaqState* state, const float* samples, int32_t count) {
 }
 
 void peaq_flush(PeaqState* state) {
-  const bool nothing_fed = state->write_row == 0 && state->fill == 0;
+  const bool nothing_fed = state->write_row == 0 && state->dropped_rows == 0 && state->fill == 0;
   if (nothing_fed) return;
   std::fill(state->input + state->fill, state->input + kFrameSize, 0.0f);
   process_frame(*state);
@@ -128,6 +128,18 @@ void peaq_flush(PeaqState* state) {
 
 PeaqResult peaq_result(const PeaqState* state) {
   return {state->output.data(), state->row_count, kBands};
+}
+
+void peaq_drop_rows(PeaqState* state, int32_t rows) {
+  const int32_t dropped = std::clamp(rows, int32_t{0}, state->row_count);
+  if (dropped == 0) return;
+  // Rows written beyond row_count (the zero padding of a flush) move along.
+  const size_t kept_values = static_cast<size_t>(state->write_row - dropped) * kBands;
+  std::copy_n(state->output.begin() + static_cast<ptrdiff_t>(dropped) * kBands, kept_values,
+              state->output.begin());
+  state->write_row -= dropped;
+  state->row_count -= dropped;
+  state->dropped_rows += dropped;
 }
 
 void peaq_destroy(PeaqState* state) { delete state; }

@@ -59,8 +59,16 @@ void peaq_feed(PeaqState* state, const float* samples, int32_t count);
 /// part adds rows.
 void peaq_flush(PeaqState* state);
 
-/// The rows reported so far.
+/// The rows reported so far and not yet dropped.
 PeaqResult peaq_result(const PeaqState* state);
+
+/// Forgets the first `rows` rows that peaq_result reports (all of them when
+/// `rows` is larger); the later rows move to the front. A caller that reads
+/// the rows as they come and then drops them keeps the output as small as a
+/// few frames, so that a stream of any length runs in bounded memory: reserve
+/// for the chunk fed at a time instead of the whole stream. The rows are the
+/// same as without dropping, and the data pointer stays valid.
+void peaq_drop_rows(PeaqState* state, int32_t rows);
 
 /// Releases the state and everything it owns; null is ignored.
 void peaq_destroy(PeaqState* state);

@@ -302,6 +302,42 @@ TEST(PeaqEngineOracleTest, RandomChunkingGivesTheSameBits) {
   EXPECT_TRUE(same_bits(run(talk, 92, {1919}), run_reference(talk, 92)));
 }
 
+// Rows read and dropped after every chunk, with the output reserved for one
+// chunk only, against the oracle fed in one call: dropping changes no row, not
+// the dropped first step of the stream, nor the rows of the last partial frame.
+TEST(PeaqEngineOracleTest, DroppingRowsAsTheyComeGivesTheSameBits) {
+  const std::vector<float> talk = speech();
+  struct Case {
+    int32_t chunk;
+    int32_t drop_limit;  // rows dropped at most per chunk (the rest later)
+  };
+  const Case cases[] = {{1, 1}, {95, 3}, {1920, 1000}, {4801, 7}, {48000, 1000000}};
+  for (const Case& c : cases) {
+    PeaqState* state = peaq_create(92);
+    ASSERT_NE(peaq_reserve(state, c.chunk), nullptr);
+    Rows taken;
+    const auto take = [&](int32_t limit) {
+      const PeaqResult result = peaq_result(state);
+      const int32_t n = std::min(result.rows, limit);
+      taken.values.insert(taken.values.end(), result.data, result.data + n * result.bands);
+      taken.rows += n;
+      peaq_drop_rows(state, n);
+    };
+    for (size_t pos = 0; pos < talk.size(); pos += static_cast<size_t>(c.chunk)) {
+      const size_t size = std::min<size_t>(static_cast<size_t>(c.chunk), talk.size() - pos);
+      peaq_feed(state, talk.data() + pos, static_cast<int32_t>(size));
+      take(c.drop_limit);
+    }
+    peaq_flush(state);
+    take(INT32_MAX);
+    EXPECT_EQ(peaq_result(state).rows, 0);
+    peaq_drop_rows(state, 5);  // nothing left: nothing happens
+    EXPECT_EQ(peaq_result(state).rows, 0);
+    EXPECT_TRUE(same_bits(taken, run_reference(talk, 92))) << "chunk " << c.chunk;
+    peaq_destroy(state);
+  }
+}
+
 // A stream of many frames, speech over changing noise, where rounding in the
 // recursive filters has long to accumulate.
 TEST(PeaqEngineOracleTest, LongStreamGivesTheSameBits) {

@@ -561,7 +561,7 @@ void apply_gain(PeaqState& state) {
 // The very first step of a stream is dropped. Rows count only fed samples,
 // one per started 96, so the zero padding of a flushed frame adds none.
 void append_rows(PeaqState& state) {
-  const int32_t skipped = state.write_row == 0 ? 1 : 0;
+  const int32_t skipped = state.write_row == 0 && state.dropped_rows == 0 ? 1 : 0;
   const int32_t rows_written = kSteps - skipped;
   if (state.write_row + rows_written > state.capacity_rows) {
     // Only when more was fed than reserved.

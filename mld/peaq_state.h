@@ -97,6 +97,7 @@ struct PeaqState {
   int32_t write_row = 0;
   int32_t capacity_rows = 0;
   int32_t row_count = 0;
+  int32_t dropped_rows = 0;  // rows forgotten by peaq_drop_rows, before output[0]
 };
 
 /// Processes the frame in state.input; fill returns to 0.
