@@ -54,16 +54,20 @@ CompareOptions compare_options(const CliOptions& cli) {
   // The loudness model runs for bit-exact files only when per-segment
   // values are asked for: the table or the plot.
   options.evaluate_bit_exact = cli.print_per_segment_mld || cli.plot.has_value();
+  // Each segment's MLD is kept only for what shows it.
+  options.keep_segment_mld =
+      cli.print_per_segment_mld || cli.plot.has_value() || cli.json.has_value();
   options.jobs = cli.jobs;
   return options;
 }
 
 // The comparison with a progress line on a terminal, wiped once the loudness
 // model is done.
-Result<Comparison> compare_with_progress(CompareOptions options) {
+Result<Comparison> compare_with_progress(CompareOptions options,
+                                         CompareFunction compare_function) {
   ProgressLine progress(stderr, ProgressLine::stderr_is_terminal());
   options.progress = progress.callback();
-  return compare_files(options);
+  return compare_function(options);
 }
 
 std::string unwrap_document(Result<std::string> document) {
@@ -122,12 +126,12 @@ void write_report_files(const CliOptions& cli, const CompareOptions& options,
   if (files.json) files.json->write_and_close(unwrap_document(json_document(options, outcome)));
 }
 
-int compare(const CliOptions& cli) {
+int compare(const CliOptions& cli, CompareFunction compare_function) {
   ReportFiles files;
   open_report_files(cli, files);
 
   const CompareOptions options = compare_options(cli);
-  const Result<Comparison> outcome = compare_with_progress(options);
+  const Result<Comparison> outcome = compare_with_progress(options, compare_function);
   if (!outcome.ok()) {
     if (outcome.status().kind() == StatusKind::kReportedError) {
       return report_error(options, files, outcome);
@@ -155,7 +159,9 @@ int compare(const CliOptions& cli) {
 
 }  // namespace
 
-int run(int argc, char** argv) {
+int run(int argc, char** argv) { return run_with(argc, argv, compare_files); }
+
+int run_with(int argc, char** argv, CompareFunction compare_function) {
   guard_standard_streams();
   const CliParseOutcome outcome = parse_cli(argc, argv);
   if (const auto* help = std::get_if<HelpRequest>(&outcome)) {
@@ -177,7 +183,7 @@ int run(int argc, char** argv) {
     std::fputs(usage->text.c_str(), stderr);
     return kExitUsage;
   }
-  return compare(options);
+  return compare(options, compare_function);
 }
 
 }  // namespace sonivex

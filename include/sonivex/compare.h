@@ -13,6 +13,9 @@
 //   - Nothing is kept between calls; the process is never ended. Memory is
 //     released when the call returns, except what the returned Comparison
 //     holds (the report and the per-segment lists).
+//   - compare_files reads regular files in blocks, in a few passes, so that
+//     its memory does not grow with their duration (but for the per-segment
+//     lists); a file that cannot be sized in advance (a pipe) is read whole.
 //   - Thread safety: independent comparisons may run on different threads at
 //     once. `progress` is called on the calling thread only.
 //   - The results do not depend on `jobs`.
@@ -51,6 +54,10 @@ struct CompareOptions {
   /// Run the loudness model for bit-exact files too, for their per-segment
   /// values (sonivex-cli does for --per-segment and --plot).
   bool evaluate_bit_exact = false;
+  /// Keep each segment's MLD in the result (`Comparison::segment_mld`), for
+  /// the per-segment table, the plot and the JSON report. Without them a
+  /// long comparison takes less memory; the summaries are the same.
+  bool keep_segment_mld = true;
   /// Threads the loudness model may use, across channels and sides.
   uint32_t jobs = 1;
   /// Told before each run of the loudness model. May be empty.
@@ -81,8 +88,9 @@ struct Comparison {
   /// The overall MLD: the largest channel maximum, 0 for bit-exact files.
   float overall_mld = 0.0f;
   /// The loudness model ran: for files that differ, or when asked for
-  /// bit-exact files. Then `segment_mld` holds one list per channel: each
-  /// 2 ms segment's MLD in order, absent for a skipped segment.
+  /// bit-exact files. Then `segment_mld` holds one list per channel (when
+  /// `keep_segment_mld` was set): each 2 ms segment's MLD in order, absent
+  /// for a skipped segment.
   bool loudness_evaluated = false;
   std::vector<std::vector<std::optional<float>>> segment_mld;
   /// For files that differ: what accepted them, if anything.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include "lib/src/check.h"
 #include "lib/src/ignore.h"
@@ -22,15 +23,6 @@ bool clips(float x) { return std::fabs(x) > kClipThreshold; }
 bool wraps_around(float previous, float x) {
   return (previous > kWrapThreshold && x < -kWrapThreshold) ||
          (previous < -kWrapThreshold && x > kWrapThreshold);
-}
-
-// Continues a side's zero-only walk over the samples [from, end) that have
-// no counterpart on the other side.
-bool tail_is_zero_only(std::span<const float> samples, uint64_t from, IgnoreWalk& walk) {
-  for (uint64_t i = from; i < samples.size(); ++i) {
-    if (!walk.is_ignored(i) && samples[i] != 0.0f) return false;
-  }
-  return true;
 }
 
 // Counts each comparison frame with a difference once; differences arrive in
@@ -64,17 +56,17 @@ struct Counts {
   DistortionsAgainstRef wrt;
 };
 
-// Positions [from, to), none ignored on either side.
-void count_compared(std::span<const float> ref, std::span<const float> cut, uint64_t from,
-                    uint64_t to, DifferingFrames& differing_frames, Counts& counts) {
-  float previous_r = from > 0 ? ref[from - 1] : 0.0f;
-  float previous_c = from > 0 ? cut[from - 1] : 0.0f;
-  for (uint64_t i = from; i < to; ++i) {
-    const float r = ref[i];
-    const float c = cut[i];
+// Positions [first, first + n), none ignored on either side: r[j] and c[j]
+// are the samples at first + j, previous_r and previous_c those before.
+void count_compared(const float* r_samples, const float* c_samples, uint64_t first, uint64_t n,
+                    float previous_r, float previous_c, DifferingFrames& differing_frames,
+                    Counts& counts) {
+  for (uint64_t j = 0; j < n; ++j) {
+    const float r = r_samples[j];
+    const float c = c_samples[j];
     if (r != c) {
-      if (!counts.first_diff) counts.first_diff = i;
-      differing_frames.add(i);
+      if (!counts.first_diff) counts.first_diff = first + j;
+      differing_frames.add(first + j);
     }
     const bool ref_clips = clips(r);
     const bool cut_clips = clips(c);
@@ -93,58 +85,127 @@ void count_compared(std::span<const float> ref, std::span<const float> cut, uint
   }
 }
 
-bool all_zero(std::span<const float> samples, uint64_t from, uint64_t to) {
-  for (uint64_t i = from; i < to; ++i) {
-    if (samples[i] != 0.0f) return false;
+bool all_zero(const float* samples, uint64_t n) {
+  for (uint64_t j = 0; j < n; ++j) {
+    if (samples[j] != 0.0f) return false;
+  }
+  return true;
+}
+
+// Continues a side's zero-only walk over samples [first, first + n) that have
+// no counterpart on the other side.
+bool tail_is_zero_only(const float* samples, uint64_t first, uint64_t n, IgnoreWalk& walk) {
+  for (uint64_t j = 0; j < n; ++j) {
+    if (!walk.is_ignored(first + j) && samples[j] != 0.0f) return false;
   }
   return true;
 }
 
 }  // namespace
 
-Result<ChannelStatistics> compute_channel_statistics(std::span<const float> ref,
-                                                     std::span<const float> cut,
-                                                     std::span<const SampleRange> ignored_ref,
-                                                     std::span<const SampleRange> ignored_cut,
-                                                     uint64_t frame_size, bool time_scaled) {
+struct ChannelStatisticsWalk::State {
+  State(std::span<const SampleRange> ignored_ref, std::span<const SampleRange> ignored_cut,
+        uint64_t frame_size)
+      : walk_ref(ignored_ref), walk_cut(ignored_cut), differing_frames(frame_size) {}
+  IgnoreWalk walk_ref;
+  IgnoreWalk walk_cut;
+  DifferingFrames differing_frames;
+  Counts counts;
+  ChannelStatistics stats;
+};
+
+Result<ChannelStatisticsWalk> ChannelStatisticsWalk::create(
+    std::span<const SampleRange> ignored_ref, std::span<const SampleRange> ignored_cut,
+    uint64_t ref_len, uint64_t cut_len, uint64_t frame_size, bool time_scaled) {
   if (!time_scaled) {
     SONIVEX_RETURN_IF_ERROR(check(frame_size != 0, "assertion failed: frame_size != 0"));
   }
   SONIVEX_RETURN_IF_ERROR(IgnoreWalk::check_ranges(ignored_ref));
   SONIVEX_RETURN_IF_ERROR(IgnoreWalk::check_ranges(ignored_cut));
-  const uint64_t compared = std::min(ref.size(), cut.size());
-  IgnoreWalk walk_ref(ignored_ref);
-  IgnoreWalk walk_cut(ignored_cut);
-  DifferingFrames differing_frames(time_scaled ? 1 : frame_size);
-  Counts counts;
-  ChannelStatistics stats;
+  ChannelStatisticsWalk walk;
+  walk.state_ = std::make_unique<State>(ignored_ref, ignored_cut, time_scaled ? 1 : frame_size);
+  walk.compared_ = std::min(ref_len, cut_len);
+  walk.frame_size_ = frame_size;
+  walk.time_scaled_ = time_scaled;
+  return walk;
+}
 
-  // Runs of positions over which neither side's ignore state changes.
-  for (uint64_t from = 0; from < compared;) {
-    const bool ref_ignored = walk_ref.is_ignored(from);
-    const bool cut_ignored = walk_cut.is_ignored(from);
+ChannelStatisticsWalk::ChannelStatisticsWalk() = default;
+ChannelStatisticsWalk::~ChannelStatisticsWalk() = default;
+ChannelStatisticsWalk::ChannelStatisticsWalk(ChannelStatisticsWalk&&) noexcept = default;
+ChannelStatisticsWalk& ChannelStatisticsWalk::operator=(ChannelStatisticsWalk&&) noexcept = default;
+
+void ChannelStatisticsWalk::add(std::span<const float> ref, std::span<const float> cut) {
+  State& s = *state_;
+  ChannelStatistics& stats = s.stats;
+  // Runs of compared positions over which neither side's ignore state
+  // changes; the sides stand at the same position while both are compared.
+  const uint64_t common_end =
+      std::min({compared_, ref_pos_ + ref.size(), cut_pos_ + cut.size()});
+  for (uint64_t from = ref_pos_; from < common_end;) {
+    const bool ref_ignored = s.walk_ref.is_ignored(from);
+    const bool cut_ignored = s.walk_cut.is_ignored(from);
     const uint64_t to =
-        std::min({compared, walk_ref.next_change(from), walk_cut.next_change(from)});
-    if (!ref_ignored && stats.ref_zero_only) stats.ref_zero_only = all_zero(ref, from, to);
-    if (!cut_ignored && stats.cut_zero_only) stats.cut_zero_only = all_zero(cut, from, to);
-    if (!ref_ignored && !cut_ignored) count_compared(ref, cut, from, to, differing_frames, counts);
+        std::min({common_end, s.walk_ref.next_change(from), s.walk_cut.next_change(from)});
+    const float* r = ref.data() + (from - ref_pos_);
+    const float* c = cut.data() + (from - cut_pos_);
+    if (!ref_ignored && stats.ref_zero_only) stats.ref_zero_only = all_zero(r, to - from);
+    if (!cut_ignored && stats.cut_zero_only) stats.cut_zero_only = all_zero(c, to - from);
+    if (!ref_ignored && !cut_ignored) {
+      // The previous raw sample, 0.0 before position 0, taken even from an
+      // ignored position or from the previous block.
+      const float previous_r = from == ref_pos_ ? last_ref_ : r[-1];
+      const float previous_c = from == cut_pos_ ? last_cut_ : c[-1];
+      count_compared(r, c, from, to - from, previous_r, previous_c, s.differing_frames, s.counts);
+    }
     from = to;
   }
+  // What lies beyond the compared positions counts for its side's zero-only
+  // flag only.
+  const auto tail = [this](std::span<const float> samples, uint64_t pos, IgnoreWalk& walk,
+                           bool& zero_only) {
+    const uint64_t first = std::max(pos, compared_);
+    const uint64_t end = pos + samples.size();
+    if (zero_only && first < end) {
+      zero_only = tail_is_zero_only(samples.data() + (first - pos), first, end - first, walk);
+    }
+  };
+  tail(ref, ref_pos_, s.walk_ref, stats.ref_zero_only);
+  tail(cut, cut_pos_, s.walk_cut, stats.cut_zero_only);
+  if (!ref.empty()) last_ref_ = ref.back();
+  if (!cut.empty()) last_cut_ = cut.back();
+  ref_pos_ += ref.size();
+  cut_pos_ += cut.size();
+}
 
-  if (stats.ref_zero_only) stats.ref_zero_only = tail_is_zero_only(ref, compared, walk_ref);
-  if (stats.cut_zero_only) stats.cut_zero_only = tail_is_zero_only(cut, compared, walk_cut);
+ChannelStatistics ChannelStatisticsWalk::finish() const {
+  const State& s = *state_;
+  ChannelStatistics stats = s.stats;
+  const Counts& counts = s.counts;
   stats.first_diff = counts.first_diff;
   stats.is_bit_exact = !stats.first_diff.has_value();
   stats.clippings_ref = counts.clippings_ref;
   stats.clippings_cut = counts.clippings_cut;
   stats.wrap_arounds_ref = counts.wrap_arounds_ref;
   stats.wrap_arounds_cut = counts.wrap_arounds_cut;
-  if (!time_scaled) {
-    const uint64_t total = compared / frame_size + (compared % frame_size != 0);
-    stats.non_be_frames = NonBeFrames{differing_frames.count(), total};
+  if (!time_scaled_) {
+    const uint64_t total = compared_ / frame_size_ + (compared_ % frame_size_ != 0);
+    stats.non_be_frames = NonBeFrames{s.differing_frames.count(), total};
     stats.distortions_against_ref = counts.wrt;
   }
   return stats;
+}
+
+Result<ChannelStatistics> compute_channel_statistics(std::span<const float> ref,
+                                                     std::span<const float> cut,
+                                                     std::span<const SampleRange> ignored_ref,
+                                                     std::span<const SampleRange> ignored_cut,
+                                                     uint64_t frame_size, bool time_scaled) {
+  SONIVEX_ASSIGN_OR_RETURN(ChannelStatisticsWalk walk,
+                           ChannelStatisticsWalk::create(ignored_ref, ignored_cut, ref.size(),
+                                                         cut.size(), frame_size, time_scaled));
+  walk.add(ref, cut);
+  return walk.finish();
 }
 
 }  // namespace sonivex

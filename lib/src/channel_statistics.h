@@ -5,6 +5,7 @@
 #define SONIVEX_LIB_CHANNEL_STATISTICS_H_
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 
@@ -27,6 +28,43 @@ Result<ChannelStatistics> compute_channel_statistics(std::span<const float> ref,
                                              std::span<const SampleRange> ignored_ref,
                                              std::span<const SampleRange> ignored_cut,
                                              uint64_t frame_size, bool time_scaled);
+
+/// The same statistics, over the samples as they come in blocks: every
+/// block of both sides starts at the position after the previous one, both
+/// sides at the same position while both have samples to compare (the longer
+/// side alone at the end). The result does not depend on how the samples are
+/// cut into blocks: compute_channel_statistics is one block of each side.
+class ChannelStatisticsWalk {
+ public:
+  /// compute_channel_statistics's checks, for signals of ref_len and cut_len
+  /// samples. The ranges are borrowed and must outlive the walk.
+  static Result<ChannelStatisticsWalk> create(std::span<const SampleRange> ignored_ref,
+                                              std::span<const SampleRange> ignored_cut,
+                                              uint64_t ref_len, uint64_t cut_len,
+                                              uint64_t frame_size, bool time_scaled);
+
+  ChannelStatisticsWalk(ChannelStatisticsWalk&&) noexcept;
+  ChannelStatisticsWalk& operator=(ChannelStatisticsWalk&&) noexcept;
+  ~ChannelStatisticsWalk();
+
+  /// The next samples of each side.
+  void add(std::span<const float> ref, std::span<const float> cut);
+
+  /// The statistics of every sample added.
+  ChannelStatistics finish() const;
+
+ private:
+  ChannelStatisticsWalk();
+  struct State;
+  std::unique_ptr<State> state_;
+  uint64_t compared_ = 0;
+  uint64_t frame_size_ = 0;
+  bool time_scaled_ = false;
+  uint64_t ref_pos_ = 0;
+  uint64_t cut_pos_ = 0;
+  float last_ref_ = 0.0f;
+  float last_cut_ = 0.0f;
+};
 
 }  // namespace sonivex
 

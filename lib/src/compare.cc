@@ -1,15 +1,18 @@
 // The comparison pipeline: read -> set up -> evaluate -> report.
 #include "sonivex/compare.h"
 
+#include <functional>
 #include <utility>
 
 #include "lib/src/check.h"
 #include "lib/src/comparison_detail.h"
 #include "lib/src/evaluation.h"
 #include "lib/src/report.h"
+#include "lib/src/stream_evaluation.h"
 #include "lib/src/trace_inputs.h"
 #include "lib/src/wav.h"
 #include "lib/src/wav_diff.h"
+#include "lib/src/whole_file_compare.h"
 
 namespace sonivex {
 
@@ -42,27 +45,30 @@ std::vector<std::vector<std::optional<float>>> segment_lists(Evaluation& evaluat
   return lists;
 }
 
-Result<Comparison> compare_wavs(WavData ref, WavData cut, const CompareOptions& options) {
-  SONIVEX_ASSIGN_OR_RETURN(
-      const TraceMappings mappings,
-      obtain_mappings(options, TracedWav{ref.sample_rate, ref.len()},
-                      TracedWav{cut.sample_rate, cut.len()}));
-
+WavDiffOptions setup_options(const CompareOptions& options, const TraceMappings& mappings) {
   WavDiffOptions setup_options;
   setup_options.ref_mapping = mappings.ref;
   setup_options.cut_mapping = mappings.cut;
   setup_options.frame_size_ms = options.frame_size_ms;
   setup_options.playback_level = options.playback_level;
   setup_options.ignore_scaled = options.ignore_scaled;
-  SONIVEX_ASSIGN_OR_RETURN(WavDiff diff,
-                           WavDiff::create(std::move(ref), std::move(cut), setup_options));
-  const ComparisonSetup& setup = diff.setup;
+  return setup_options;
+}
 
+// The evaluation of a set-up comparison, however the samples are read; told
+// whether the statistics are wanted.
+using Evaluate = std::function<Result<Evaluation>(bool statistics)>;
+
+// From a set-up comparison to the result: the bit-exact shortcut, the
+// evaluation and the report.
+Result<Comparison> finish_comparison(const ComparisonSetup& setup, uint32_t ref_sample_rate,
+                                     uint32_t cut_sample_rate, const CompareOptions& options,
+                                     const Evaluate& evaluate) {
   auto detail = std::make_shared<ComparisonDetail>();
   detail->ref_mapping = setup.ref_mapping;
   detail->cut_mapping = setup.cut_mapping;
-  detail->ref_sample_rate = diff.ref.sample_rate;
-  detail->cut_sample_rate = diff.cut.sample_rate;
+  detail->ref_sample_rate = ref_sample_rate;
+  detail->cut_sample_rate = cut_sample_rate;
 
   Comparison comparison;
   comparison.detail = std::move(detail);
@@ -72,10 +78,7 @@ Result<Comparison> compare_wavs(WavData ref, WavData cut, const CompareOptions& 
     return comparison;
   }
 
-  const EvaluationOptions evaluation_options{options.jobs, options.progress};
-  SONIVEX_ASSIGN_OR_RETURN(
-      Evaluation evaluation,
-      evaluate(setup, std::move(diff.ref), std::move(diff.cut), evaluation_options));
+  SONIVEX_ASSIGN_OR_RETURN(Evaluation evaluation, evaluate(!setup.bit_exact));
   comparison.loudness_evaluated = true;
   if (setup.bit_exact) {
     comparison.report = build_bit_exact_report(setup, &evaluation);
@@ -85,13 +88,61 @@ Result<Comparison> compare_wavs(WavData ref, WavData cut, const CompareOptions& 
     comparison.accepted_by = acceptance(options, comparison.overall_mld);
     comparison.exit_status = comparison.accepted_by == Acceptance::kNone ? 1 : 0;
   }
-  comparison.segment_mld = segment_lists(evaluation);
+  if (options.keep_segment_mld) comparison.segment_mld = segment_lists(evaluation);
   return comparison;
+}
+
+Result<Comparison> compare_wavs(WavData ref, WavData cut, const CompareOptions& options) {
+  SONIVEX_ASSIGN_OR_RETURN(
+      const TraceMappings mappings,
+      obtain_mappings(options, TracedWav{ref.sample_rate, ref.len()},
+                      TracedWav{cut.sample_rate, cut.len()}));
+  SONIVEX_ASSIGN_OR_RETURN(WavDiff diff, WavDiff::create(std::move(ref), std::move(cut),
+                                                         setup_options(options, mappings)));
+  const EvaluationOptions evaluation_options{options.jobs, options.progress};
+  return finish_comparison(diff.setup, diff.ref.sample_rate, diff.cut.sample_rate, options,
+                           [&](bool) {
+                             return evaluate(diff.setup, std::move(diff.ref), std::move(diff.cut),
+                                             evaluation_options);
+                           });
+}
+
+SideLayout side_layout(const WavLayout& layout) {
+  return SideLayout{layout.sample_rate, layout.channels, layout.bits_per_sample,
+                    layout.sample_format, layout.frames * layout.channels};
 }
 
 }  // namespace
 
+// The files are read in blocks (stream_evaluation.h): the header of each
+// first, with the checks of reading it whole, then the traces, the set-up
+// (whose bit-exactness pass reads both files side by side), and the passes
+// of the evaluation.
 Result<Comparison> compare_files(const CompareOptions& options) {
+  SONIVEX_ASSIGN_OR_RETURN(WavBlockReader ref, WavBlockReader::open(options.ref_wav));
+  SONIVEX_ASSIGN_OR_RETURN(WavBlockReader cut, WavBlockReader::open(options.cut_wav));
+  const WavLayout& ref_layout = ref.layout();
+  const WavLayout& cut_layout = cut.layout();
+  SONIVEX_ASSIGN_OR_RETURN(
+      const TraceMappings mappings,
+      obtain_mappings(options, TracedWav{ref_layout.sample_rate, ref_layout.frames},
+                      TracedWav{cut_layout.sample_rate, cut_layout.frames}));
+  SONIVEX_ASSIGN_OR_RETURN(
+      const ComparisonSetup setup,
+      set_up_comparison(side_layout(ref_layout), side_layout(cut_layout),
+                        setup_options(options, mappings),
+                        [&ref, &cut]() { return samples_equal_in_blocks(ref, cut); }));
+  return finish_comparison(setup, ref_layout.sample_rate, cut_layout.sample_rate, options,
+                           [&](bool statistics) {
+                             StreamOptions stream_options;
+                             stream_options.evaluation = {options.jobs, options.progress};
+                             stream_options.keep_segment_mld = options.keep_segment_mld;
+                             stream_options.statistics = statistics;
+                             return evaluate_in_blocks(setup, ref, cut, stream_options);
+                           });
+}
+
+Result<Comparison> compare_whole_files(const CompareOptions& options) {
   SONIVEX_ASSIGN_OR_RETURN(WavData ref, WavData::read(options.ref_wav));
   SONIVEX_ASSIGN_OR_RETURN(WavData cut, WavData::read(options.cut_wav));
   return compare_wavs(std::move(ref), std::move(cut), options);

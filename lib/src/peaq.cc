@@ -1,5 +1,6 @@
 #include "lib/src/peaq.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -68,5 +69,70 @@ Result<LoudnessMatrix> LoudnessMatrix::compute(std::span<const float> samples,
   matrix.hop = kHop;
   return matrix;
 }
+
+struct LoudnessStream::Engine {
+  ::sonivex::Engine state;
+};
+
+LoudnessStream::LoudnessStream(LoudnessStream&&) noexcept = default;
+LoudnessStream& LoudnessStream::operator=(LoudnessStream&&) noexcept = default;
+LoudnessStream::~LoudnessStream() = default;
+
+Result<LoudnessStream> LoudnessStream::create(uint64_t samples, uint32_t sample_rate,
+                                              double playback_level, size_t block) {
+  SONIVEX_RETURN_IF_ERROR(check_eq(sample_rate, kRequiredSampleRate,
+                                   "the loudness engine requires a 48 kHz sample rate"));
+  if (samples > kMaxChannelSamples) {
+    return Status::fatal("channel of " + std::to_string(samples) +
+          " samples is too long for the loudness model (at most " +
+          std::to_string(kMaxChannelSamples) + " samples)");
+  }
+  const int32_t n = static_cast<int32_t>(samples);
+  ::sonivex::Engine engine(mld::peaq_create(playback_level));
+  // Room for the rows of one block and the padding: the rows are taken as
+  // they come.
+  const size_t reserved = std::min(samples, uint64_t{block}) + kPadding;
+  if (!engine || mld::peaq_reserve(engine.get(), static_cast<int32_t>(reserved)) == nullptr) {
+    return Status::fatal("out of memory for the loudness model of a channel of " +
+                         std::to_string(n) + " samples");
+  }
+  feed_zeros(engine.get(), kLeadingZeros);
+  LoudnessStream stream;
+  stream.engine_ = std::make_unique<Engine>(Engine{std::move(engine)});
+  stream.samples_ = samples;
+  stream.bands_ = static_cast<size_t>(mld::peaq_result(stream.engine_->state.get()).bands);
+  stream.frames_ = samples / kHop + (samples % kHop != 0);
+  if (samples == 0) stream.feed({});
+  return stream;
+}
+
+void LoudnessStream::feed(std::span<const float> samples) {
+  mld::PeaqState* state = engine_->state.get();
+  mld::peaq_feed(state, samples.data(), static_cast<int32_t>(samples.size()));
+  fed_ += samples.size();
+  if (fed_ == samples_) {
+    feed_zeros(state, kTrailingZeros);
+    feed_zeros(state, kFinalZeros);
+    mld::peaq_flush(state);
+  }
+}
+
+void LoudnessStream::take_frames(std::vector<float>& out) {
+  mld::PeaqState* state = engine_->state.get();
+  const mld::PeaqResult result = mld::peaq_result(state);
+  const size_t rows = static_cast<size_t>(result.rows);
+  const size_t bands = static_cast<size_t>(result.bands);
+  const size_t settling_left =
+      rows_taken_ < LoudnessMatrix::kSettlingRows
+          ? std::min(rows, static_cast<size_t>(LoudnessMatrix::kSettlingRows - rows_taken_))
+          : 0;
+  for (size_t i = settling_left * bands; i < rows * bands; ++i) {
+    out.push_back(static_cast<float>(result.data[i]));
+  }
+  mld::peaq_drop_rows(state, result.rows);
+  rows_taken_ += rows;
+}
+
+size_t LoudnessStream::bands() const { return bands_; }
 
 }  // namespace sonivex

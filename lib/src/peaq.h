@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -36,6 +37,43 @@ struct LoudnessMatrix {
   float value(size_t frame, size_t band) const {
     return data[(frame + kSettlingRows) * bands + band];
   }
+};
+
+/// One channel's loudness computed as its samples come, in blocks, keeping
+/// only the frames not yet taken: the rows of LoudnessMatrix::compute, frame
+/// by frame, bit for bit.
+class LoudnessStream {
+ public:
+  /// compute()'s checks and failures for a channel of `samples` samples, in
+  /// its order; `block` is the most samples fed at once (it sizes the
+  /// engine's output).
+  static Result<LoudnessStream> create(uint64_t samples, uint32_t sample_rate,
+                                       double playback_level, size_t block);
+
+  LoudnessStream(LoudnessStream&&) noexcept;
+  LoudnessStream& operator=(LoudnessStream&&) noexcept;
+  ~LoudnessStream();
+
+  /// The next samples of the channel; with the last of them the stream ends.
+  void feed(std::span<const float> samples);
+
+  /// Appends the frames completed since the last call, `bands` values each
+  /// (the settling rows left out), and forgets them.
+  void take_frames(std::vector<float>& out);
+
+  size_t bands() const;
+  /// Frames of the whole channel: ⌈samples ÷ 96⌉.
+  uint64_t frames() const { return frames_; }
+
+ private:
+  LoudnessStream() = default;
+  struct Engine;
+  std::unique_ptr<Engine> engine_;
+  uint64_t samples_ = 0;
+  uint64_t fed_ = 0;
+  uint64_t frames_ = 0;
+  uint64_t rows_taken_ = 0;  // settling rows included
+  size_t bands_ = 0;
 };
 
 }  // namespace sonivex

@@ -103,45 +103,6 @@ float band_mean(const LoudnessMatrix& m, SampleRange frames, size_t band) {
   return sum / static_cast<float>(frames.len());
 }
 
-// One flag per loudness frame of a side: covered by an evaluated segment.
-// Only kept when time-scaled segments are skipped.
-class Coverage {
- public:
-  Coverage(bool active, uint64_t len_post_tsm)
-      : len_post_tsm_(len_post_tsm),
-        covered_(active ? loudness_frames_for(len_post_tsm) : 0, false) {}
-
-  void mark(SampleRange frames) {
-    for (uint64_t f = frames.start; f < frames.end && f < covered_.size(); ++f) covered_[f] = true;
-  }
-
-  // Adds every uncovered frame [96·j, min(96·j + 96, len_post_tsm)) to
-  // `ignored`, runs of neighbouring frames at once.
-  void add_uncovered(RangeTracker& ignored) const {
-    const uint64_t frames = covered_.size();
-    uint64_t j = 0;
-    while (j < frames) {
-      if (covered_[j]) {
-        ++j;
-        continue;
-      }
-      const uint64_t run_start = j;
-      while (j < frames && !covered_[j]) ++j;
-      ignored.add(kLoudnessHop * run_start, std::min(kLoudnessHop * j, len_post_tsm_));
-    }
-  }
-
- private:
-  uint64_t len_post_tsm_;
-  std::vector<bool> covered_;
-};
-
-// Every frame index a segment reads lies in the matrix: its image is within
-// the side's played length, which the matrix covers (check_loudness_shapes).
-Status check_frames_in_matrix(SampleRange frames, const LoudnessMatrix& matrix) {
-  return check(frames.end <= matrix.frames, "assertion failed: frame < self.frames");
-}
-
 Status evaluate_segments(const MldSide& ref, const MldSide& cut, bool ignore_scaled,
                          RangeTracker& ignored_ref, RangeTracker& ignored_cut,
                          SegmentedMld& results) {
@@ -149,79 +110,124 @@ Status evaluate_segments(const MldSide& ref, const MldSide& cut, bool ignore_sca
   const uint64_t orig_len = std::min(ref.len_pre_tsm, cut.len_pre_tsm);
   const uint64_t segments = loudness_frames_for(orig_len);
   const size_t bands = ref.loudness.bands;
-  Coverage coverage_ref(ignore_scaled, ref.len_post_tsm);
-  Coverage coverage_cut(ignore_scaled, cut.len_post_tsm);
-  uint64_t ref_max_end = 0;
-  uint64_t cut_max_end = 0;
+  SegmentCoverage coverage(ignore_scaled, ref.len_post_tsm, cut.len_post_tsm);
   MldAccumulator acc(results);
   results.segment_mld.reserve(segments);
 
   for (uint64_t k = 0; k < segments; ++k) {
-    const SampleRange range_orig{kLoudnessHop * k,
-                                 std::min(kLoudnessHop * k + kLoudnessHop, orig_len)};
-    SONIVEX_RETURN_IF_ERROR(
-        check(!range_orig.is_empty(), "assertion failed: !range_orig.is_empty()"));
-    SONIVEX_RETURN_IF_ERROR(check(range_orig.len() <= loudness_seg_size,
-                                  "assertion failed: range_orig.len() <= loudness_seg_size"));
-
-    SONIVEX_ASSIGN_OR_RETURN(
-        const SampleRange range_ref,
-        map_segment(ref.mapping, range_orig, "unscaled segment has no image in the reference"));
-    SONIVEX_ASSIGN_OR_RETURN(
-        const SampleRange range_cut,
-        map_segment(cut.mapping, range_orig, "unscaled segment has no image under test"));
-    SONIVEX_RETURN_IF_ERROR(check(!range_ref.is_empty(), "assertion failed: !range_ref.is_empty()"));
-    SONIVEX_RETURN_IF_ERROR(check(!range_cut.is_empty(), "assertion failed: !range_cut.is_empty()"));
-
-    const SampleRange aligned_ref = widen_to_frames(range_ref);
-    const SampleRange aligned_cut = widen_to_frames(range_cut);
-    const SampleRange peaq_idx_range_ref = frame_indices(aligned_ref);
-    const SampleRange peaq_idx_range_cut = frame_indices(aligned_cut);
-    SONIVEX_RETURN_IF_ERROR(check(!peaq_idx_range_ref.is_empty(),
-                                  "assertion failed: !peaq_idx_range_ref.is_empty()"));
-    SONIVEX_RETURN_IF_ERROR(check(!peaq_idx_range_cut.is_empty(),
-                                  "assertion failed: !peaq_idx_range_cut.is_empty()"));
-
-    if (ignore_scaled && ((ref.mapping != nullptr && ref.mapping->overlaps_scaled(aligned_ref)) ||
-                          cut.mapping->overlaps_scaled(aligned_cut))) {
+    SONIVEX_ASSIGN_OR_RETURN(const SegmentPlace place,
+                             place_segment(k, orig_len, ref.mapping, cut.mapping, ignore_scaled,
+                                           loudness_seg_size));
+    if (place.skipped) {
       acc.skip();
       continue;
     }
-
-    ref_max_end = std::max(ref_max_end, aligned_ref.end);
-    cut_max_end = std::max(cut_max_end, aligned_cut.end);
-    coverage_ref.mark(peaq_idx_range_ref);
-    coverage_cut.mark(peaq_idx_range_cut);
-    SONIVEX_RETURN_IF_ERROR(check_frames_in_matrix(peaq_idx_range_ref, ref.loudness));
-    SONIVEX_RETURN_IF_ERROR(check_frames_in_matrix(peaq_idx_range_cut, cut.loudness));
+    coverage.mark(place);
+    SONIVEX_RETURN_IF_ERROR(check_frames_in_matrix(place.frames_ref, ref.loudness.frames));
+    SONIVEX_RETURN_IF_ERROR(check_frames_in_matrix(place.frames_cut, cut.loudness.frames));
 
     float sum_ref = 0.0f;
     float sum_cut = 0.0f;
     float d = 0.0f;
     for (size_t b = 0; b < bands; ++b) {
-      const float r_b = band_mean(ref.loudness, peaq_idx_range_ref, b);
-      const float c_b = band_mean(cut.loudness, peaq_idx_range_cut, b);
+      const float r_b = band_mean(ref.loudness, place.frames_ref, b);
+      const float c_b = band_mean(cut.loudness, place.frames_cut, b);
       sum_ref += r_b;
       sum_cut += c_b;
       d += std::fabs(r_b - c_b);
     }
     if (acc.add(sum_ref, sum_cut, d)) {
-      results.max_range_ref = aligned_ref;
-      results.max_range_cut = aligned_cut;
+      results.max_range_ref = place.aligned_ref;
+      results.max_range_cut = place.aligned_cut;
     }
   }
   acc.finish();
-
-  coverage_ref.add_uncovered(ignored_ref);
-  coverage_cut.add_uncovered(ignored_cut);
-  ignored_ref.add(ref_max_end, ref.len_post_tsm);
-  ignored_cut.add(cut_max_end, cut.len_post_tsm);
+  coverage.add_uncovered(ignored_ref, ignored_cut);
   return Status();
 }
 
 }  // namespace
 
+FrameCoverage::FrameCoverage(bool active, uint64_t len_post_tsm)
+    : len_post_tsm_(len_post_tsm), covered_(active ? loudness_frames_for(len_post_tsm) : 0, false) {}
+
+void FrameCoverage::mark(SampleRange frames) {
+  for (uint64_t f = frames.start; f < frames.end && f < covered_.size(); ++f) covered_[f] = true;
+}
+
+void FrameCoverage::add_uncovered(RangeTracker& ignored) const {
+  const uint64_t frames = covered_.size();
+  uint64_t j = 0;
+  while (j < frames) {
+    if (covered_[j]) {
+      ++j;
+      continue;
+    }
+    const uint64_t run_start = j;
+    while (j < frames && !covered_[j]) ++j;
+    ignored.add(kLoudnessHop * run_start, std::min(kLoudnessHop * j, len_post_tsm_));
+  }
+}
+
+Result<SegmentPlace> place_segment(uint64_t k, uint64_t orig_len, const TsmMapping* ref_mapping,
+                                   const TsmMapping* cut_mapping, bool ignore_scaled,
+                                   uint64_t loudness_seg_size) {
+  const SampleRange range_orig{kLoudnessHop * k, std::min(kLoudnessHop * k + kLoudnessHop, orig_len)};
+  SONIVEX_RETURN_IF_ERROR(
+      check(!range_orig.is_empty(), "assertion failed: !range_orig.is_empty()"));
+  SONIVEX_RETURN_IF_ERROR(check(range_orig.len() <= loudness_seg_size,
+                                "assertion failed: range_orig.len() <= loudness_seg_size"));
+
+  SONIVEX_ASSIGN_OR_RETURN(
+      const SampleRange range_ref,
+      map_segment(ref_mapping, range_orig, "unscaled segment has no image in the reference"));
+  SONIVEX_ASSIGN_OR_RETURN(
+      const SampleRange range_cut,
+      map_segment(cut_mapping, range_orig, "unscaled segment has no image under test"));
+  SONIVEX_RETURN_IF_ERROR(check(!range_ref.is_empty(), "assertion failed: !range_ref.is_empty()"));
+  SONIVEX_RETURN_IF_ERROR(check(!range_cut.is_empty(), "assertion failed: !range_cut.is_empty()"));
+
+  SegmentPlace place;
+  place.aligned_ref = widen_to_frames(range_ref);
+  place.aligned_cut = widen_to_frames(range_cut);
+  place.frames_ref = frame_indices(place.aligned_ref);
+  place.frames_cut = frame_indices(place.aligned_cut);
+  SONIVEX_RETURN_IF_ERROR(
+      check(!place.frames_ref.is_empty(), "assertion failed: !peaq_idx_range_ref.is_empty()"));
+  SONIVEX_RETURN_IF_ERROR(
+      check(!place.frames_cut.is_empty(), "assertion failed: !peaq_idx_range_cut.is_empty()"));
+  place.skipped =
+      ignore_scaled && ((ref_mapping != nullptr && ref_mapping->overlaps_scaled(place.aligned_ref)) ||
+                        cut_mapping->overlaps_scaled(place.aligned_cut));
+  return place;
+}
+
+Status check_frames_in_matrix(SampleRange frames, uint64_t matrix_frames) {
+  return check(frames.end <= matrix_frames, "assertion failed: frame < self.frames");
+}
+
+SegmentCoverage::SegmentCoverage(bool active, uint64_t ref_len_post_tsm, uint64_t cut_len_post_tsm)
+    : ref_(active, ref_len_post_tsm),
+      cut_(active, cut_len_post_tsm),
+      ref_len_post_tsm_(ref_len_post_tsm),
+      cut_len_post_tsm_(cut_len_post_tsm) {}
+
+void SegmentCoverage::mark(const SegmentPlace& place) {
+  ref_max_end_ = std::max(ref_max_end_, place.aligned_ref.end);
+  cut_max_end_ = std::max(cut_max_end_, place.aligned_cut.end);
+  ref_.mark(place.frames_ref);
+  cut_.mark(place.frames_cut);
+}
+
+void SegmentCoverage::add_uncovered(RangeTracker& ignored_ref, RangeTracker& ignored_cut) const {
+  ref_.add_uncovered(ignored_ref);
+  cut_.add_uncovered(ignored_cut);
+  ignored_ref.add(ref_max_end_, ref_len_post_tsm_);
+  ignored_cut.add(cut_max_end_, cut_len_post_tsm_);
+}
+
 uint64_t SegmentedMld::evaluated_segments() const {
+  if (evaluated_without_list) return *evaluated_without_list;
   return static_cast<uint64_t>(
       std::count_if(segment_mld.begin(), segment_mld.end(),
                     [](const std::optional<float>& d) { return d.has_value(); }));

@@ -36,6 +36,9 @@ struct SegmentedMld {
   float avg = 0.0f;
   uint64_t louder = 0;
   uint64_t quieter = 0;
+  /// The number of evaluated segments when segment_mld is not kept (a
+  /// streamed evaluation that nobody asked the per-segment values of).
+  std::optional<uint64_t> evaluated_without_list;
 
   /// Number of present entries of segment_mld.
   uint64_t evaluated_segments() const;
@@ -52,6 +55,62 @@ struct MldSide {
   const TsmMapping* mapping;
   uint64_t len_pre_tsm;
   uint64_t len_post_tsm;
+};
+
+/// Where the segmented method reads segment k: its post-scaling image on
+/// each side widened to whole loudness frames, and those frames' indices.
+struct SegmentPlace {
+  SampleRange aligned_ref;
+  SampleRange aligned_cut;
+  SampleRange frames_ref;
+  SampleRange frames_cut;
+  bool skipped = false;  // touches a time-scaled frame while they are skipped
+};
+
+/// Places segment k of the unscaled time line [0, orig_len), with the
+/// segmented method's checks in its order (invariant failures). The
+/// segments' frame ranges never move back: start and end grow with k.
+Result<SegmentPlace> place_segment(uint64_t k, uint64_t orig_len, const TsmMapping* ref_mapping,
+                                   const TsmMapping* cut_mapping, bool ignore_scaled,
+                                   uint64_t loudness_seg_size);
+
+/// The check that a segment's frames lie in a side's loudness frames.
+Status check_frames_in_matrix(SampleRange frames, uint64_t matrix_frames);
+
+/// One flag per loudness frame of a side: covered by an evaluated segment.
+/// Only kept when time-scaled segments are skipped.
+class FrameCoverage {
+ public:
+  FrameCoverage(bool active, uint64_t len_post_tsm);
+  void mark(SampleRange frames);
+  /// Adds every uncovered frame [96·j, min(96·j + 96, len_post_tsm)) to
+  /// `ignored`, runs of neighbouring frames at once.
+  void add_uncovered(RangeTracker& ignored) const;
+
+ private:
+  uint64_t len_post_tsm_;
+  std::vector<bool> covered_;
+};
+
+/// What the evaluated segments of a pair leave uncovered on each side: the
+/// regions the segmented method adds to the ignored ones. They depend on the
+/// mappings and lengths only, so every pair of a comparison adds the same.
+class SegmentCoverage {
+ public:
+  SegmentCoverage(bool ignore_scaled, uint64_t ref_len_post_tsm, uint64_t cut_len_post_tsm);
+  /// An evaluated (not skipped) segment.
+  void mark(const SegmentPlace& place);
+  /// The uncovered frames of each side (when skipping), and each side's
+  /// part after the last evaluated segment.
+  void add_uncovered(RangeTracker& ignored_ref, RangeTracker& ignored_cut) const;
+
+ private:
+  FrameCoverage ref_;
+  FrameCoverage cut_;
+  uint64_t ref_len_post_tsm_;
+  uint64_t cut_len_post_tsm_;
+  uint64_t ref_max_end_ = 0;
+  uint64_t cut_max_end_ = 0;
 };
 
 /// Evaluates the pair from both loudness matrices. Each matrix must hold

@@ -9,6 +9,7 @@
 #include <bit>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <span>
 
@@ -414,10 +415,18 @@ Status check_layout(bool has_samples, uint16_t bytes_per_sample, uint16_t too_wi
   return Status();
 }
 
-// The whole file: header, chunk walk, samples. `name` names the file in the
-// message of the integer-width refusal.
+// What the header declares about the samples: their format and count, the
+// layout judged as the whole-file read judges it before reading a sample.
+struct DataChunk {
+  Format format;
+  uint32_t data_len = 0;  // bytes
+  uint64_t count = 0;     // samples of all channels
+};
+
+// The header and chunk walk up to the first sample. `name` names the file in
+// the message of the integer-width refusal.
 template <typename Source>
-Result<WavData> parse_wav(Source& file, const std::string& name) {
+Result<DataChunk> parse_header(Source& file, const std::string& name) {
   if (file.failed()) return file.failure();  // the file could not be opened
   const bool riff = is_tag(read_tag(file), "RIFF");
   if (file.failed()) return file.failure();
@@ -437,29 +446,62 @@ Result<WavData> parse_wav(Source& file, const std::string& name) {
   }
   if (count % f.channels != 0) return fault(file, "invalid data chunk length");
 
-  WavData wav;
-  wav.sample_rate = f.sample_rate;
-  wav.channels = f.channels;
-  wav.bits_per_sample = f.bits_per_sample;
-  wav.sample_format = f.sample_format;
-
   const bool has_samples = count > 0;
   const uint16_t bytes = f.bytes_per_sample;
   if (f.sample_format == SampleFormat::kFloat) {
     SONIVEX_RETURN_IF_ERROR(check_layout(has_samples, bytes, 4, bytes == 4 && f.bits_per_sample == 32));
-    SONIVEX_RETURN_IF_ERROR(read_samples<4>(
-        file, count, [](const uint8_t* b) { return convert_float32(b); }, wav.samples));
   } else if (f.bits_per_sample == 16) {
     SONIVEX_RETURN_IF_ERROR(check_layout(has_samples, bytes, 2, bytes == 2));
-    SONIVEX_RETURN_IF_ERROR(read_samples<2>(
-        file, count, [](const uint8_t* b) { return convert_int16(b); }, wav.samples));
   } else if (f.bits_per_sample == 24) {
     SONIVEX_RETURN_IF_ERROR(check_layout(has_samples, bytes, 4, bytes == 3));
-    SONIVEX_RETURN_IF_ERROR(read_samples<3>(
-        file, count, [](const uint8_t* b) { return convert_int24(b); }, wav.samples));
   } else {
     return fault(file, "wav file has unsupported format: " + quote(name));
   }
+  return DataChunk{f, data_len, count};
+}
+
+// Reads the samples of a parsed header, in the format it declares.
+template <typename Source>
+Status read_chunk_samples(Source& file, const DataChunk& chunk, std::vector<float>& out) {
+  const Format& f = chunk.format;
+  if (f.sample_format == SampleFormat::kFloat) {
+    return read_samples<4>(
+        file, chunk.count, [](const uint8_t* b) { return convert_float32(b); }, out);
+  }
+  if (f.bits_per_sample == 16) {
+    return read_samples<2>(
+        file, chunk.count, [](const uint8_t* b) { return convert_int16(b); }, out);
+  }
+  return read_samples<3>(
+      file, chunk.count, [](const uint8_t* b) { return convert_int24(b); }, out);
+}
+
+// Converts `count` stored samples of the declared format.
+void convert_samples(const Format& f, const uint8_t* src, size_t count, float* out) {
+  if (f.sample_format == SampleFormat::kFloat) {
+    for (size_t k = 0; k < count; ++k) out[k] = convert_float32(src + 4 * k);
+  } else if (f.bits_per_sample == 16) {
+    for (size_t k = 0; k < count; ++k) out[k] = convert_int16(src + 2 * k);
+  } else {
+    for (size_t k = 0; k < count; ++k) out[k] = convert_int24(src + 3 * k);
+  }
+}
+
+WavData wav_of(const DataChunk& chunk) {
+  WavData wav;
+  wav.sample_rate = chunk.format.sample_rate;
+  wav.channels = chunk.format.channels;
+  wav.bits_per_sample = chunk.format.bits_per_sample;
+  wav.sample_format = chunk.format.sample_format;
+  return wav;
+}
+
+// The whole file: header, chunk walk, samples.
+template <typename Source>
+Result<WavData> parse_wav(Source& file, const std::string& name) {
+  SONIVEX_ASSIGN_OR_RETURN(const DataChunk chunk, parse_header(file, name));
+  WavData wav = wav_of(chunk);
+  SONIVEX_RETURN_IF_ERROR(read_chunk_samples(file, chunk, wav.samples));
   return wav;
 }
 
@@ -473,6 +515,99 @@ Result<WavData> WavData::read(const std::string& path) {
 Result<WavData> WavData::parse(std::span<const uint8_t> bytes, const std::string& name) {
   MemorySource source(bytes);
   return parse_wav(source, name);
+}
+
+// One pass over the samples: either the file, opened again and positioned at
+// its first sample, or the samples already read whole.
+struct WavBlockReader::Impl {
+  std::string path;
+  DataChunk chunk;
+  WavLayout layout;
+  std::unique_ptr<FileSource> file;  // null when the samples are in memory
+  std::vector<float> samples;        // a file that cannot be sized in advance
+  bool in_memory = false;
+  uint64_t frame = 0;   // next frame of the pass
+  bool fresh = false;   // the open file stands at its first sample, unread
+  std::vector<uint8_t> bytes;
+};
+
+namespace {
+
+// Opens `path` and walks its header; for a regular file, the data chunk must
+// fit in what the file holds (the whole-file read would fail on it with the
+// same text, before anything is compared).
+Result<std::unique_ptr<FileSource>> open_at_samples(const std::string& path, DataChunk& chunk) {
+  auto file = std::make_unique<FileSource>(path);
+  SONIVEX_ASSIGN_OR_RETURN(chunk, parse_header(*file, path));
+  return file;
+}
+
+}  // namespace
+
+WavBlockReader::WavBlockReader() : impl_(std::make_unique<Impl>()) {}
+WavBlockReader::~WavBlockReader() = default;
+WavBlockReader::WavBlockReader(WavBlockReader&&) noexcept = default;
+WavBlockReader& WavBlockReader::operator=(WavBlockReader&&) noexcept = default;
+
+Result<WavBlockReader> WavBlockReader::open(const std::string& path) {
+  WavBlockReader reader;
+  Impl& r = *reader.impl_;
+  r.path = path;
+  SONIVEX_ASSIGN_OR_RETURN(r.file, open_at_samples(path, r.chunk));
+  const std::optional<uint64_t> left = r.file->bytes_left();
+  if (left) {
+    if (*left < r.chunk.data_len) return Status::fatal(kShortFile);
+    r.fresh = true;
+  } else {
+    // Not sizable in advance (a pipe): read whole now, as read() does.
+    SONIVEX_RETURN_IF_ERROR(read_chunk_samples(*r.file, r.chunk, r.samples));
+    r.file.reset();
+    r.in_memory = true;
+  }
+  const Format& f = r.chunk.format;
+  r.layout = WavLayout{f.sample_rate, f.channels, f.bits_per_sample, f.sample_format,
+                       r.chunk.count / f.channels};
+  return reader;
+}
+
+const WavLayout& WavBlockReader::layout() const { return impl_->layout; }
+
+bool WavBlockReader::in_memory() const { return impl_->in_memory; }
+
+Status WavBlockReader::start_pass() {
+  Impl& r = *impl_;
+  r.frame = 0;
+  if (r.in_memory || r.fresh) return Status();
+  DataChunk chunk;
+  SONIVEX_ASSIGN_OR_RETURN(r.file, open_at_samples(r.path, chunk));
+  const std::optional<uint64_t> left = r.file->bytes_left();
+  const Format& f = chunk.format;
+  const Format& was = r.chunk.format;
+  if (!left || *left < chunk.data_len || chunk.data_len != r.chunk.data_len ||
+      f.sample_format != was.sample_format || f.channels != was.channels ||
+      f.sample_rate != was.sample_rate || f.bits_per_sample != was.bits_per_sample) {
+    return Status::fatal("wav file " + quote(r.path) + " changed while it was compared");
+  }
+  r.fresh = true;
+  return Status();
+}
+
+Result<size_t> WavBlockReader::read(float* out, size_t max_frames) {
+  Impl& r = *impl_;
+  const uint16_t channels = r.layout.channels;
+  const size_t n = static_cast<size_t>(std::min<uint64_t>(max_frames, r.layout.frames - r.frame));
+  const size_t count = n * channels;
+  if (r.in_memory) {
+    std::copy_n(r.samples.begin() + static_cast<ptrdiff_t>(r.frame * channels), count, out);
+  } else if (count > 0) {
+    r.fresh = false;
+    const size_t bytes = count * r.chunk.format.bytes_per_sample;
+    if (r.bytes.size() < bytes) r.bytes.resize(bytes);
+    if (!read_exact(*r.file, r.bytes.data(), bytes)) return r.file->failure();
+    convert_samples(r.chunk.format, r.bytes.data(), count, out);
+  }
+  r.frame += n;
+  return n;
 }
 
 namespace {

@@ -4,6 +4,7 @@
 #define SONIVEX_LIB_WAV_H_
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -46,6 +47,53 @@ struct WavData {
 
   /// Samples per channel.
   uint64_t len() const { return samples.size() / channels; }
+};
+
+/// What a WAV file's header declares about its samples.
+struct WavLayout {
+  uint32_t sample_rate = 0;
+  uint16_t channels = 1;
+  uint16_t bits_per_sample = 0;  // the valid bits for the extensible layout
+  SampleFormat sample_format = SampleFormat::kInt;
+  uint64_t frames = 0;  // samples per channel
+};
+
+/// One WAV file read in blocks of whole frames, in as many passes over the
+/// samples as a comparison needs, without holding the file: the memory a
+/// pass takes is that of its blocks. A file that cannot be sized in advance
+/// (a pipe) is read whole when opened, as WavData::read reads it, and its
+/// passes run over the samples in memory.
+class WavBlockReader {
+ public:
+  /// Walks the header as WavData::read does, with the same failures in the
+  /// same order, and then checks that the data chunk fits in what a regular
+  /// file holds ("Failed to read enough bytes." otherwise, as the whole read
+  /// would fail), so that a short file is refused before any sample is
+  /// compared. The file stands at its first sample.
+  static Result<WavBlockReader> open(const std::string& path);
+
+  WavBlockReader(WavBlockReader&&) noexcept;
+  WavBlockReader& operator=(WavBlockReader&&) noexcept;
+  ~WavBlockReader();
+
+  const WavLayout& layout() const;
+  /// The samples were read whole when the file was opened.
+  bool in_memory() const;
+
+  /// Starts a pass at the first frame: the file is opened again and its
+  /// header walked again, unless it stands at its first sample already. A
+  /// file whose header now declares something else is a fatal failure.
+  Status start_pass();
+
+  /// Reads up to `max_frames` frames of the pass into `out` (interleaved,
+  /// converted as WavData::read converts them); returns the frames read, 0
+  /// at the end of the samples. A read error is a fatal failure.
+  Result<size_t> read(float* out, size_t max_frames);
+
+ private:
+  WavBlockReader();
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
 };
 
 }  // namespace sonivex

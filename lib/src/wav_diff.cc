@@ -66,7 +66,9 @@ Lengths ComparisonSetup::lengths() const {
                            ref->len_post_tsm(), cut->len_pre_tsm(), cut->len_post_tsm()};
 }
 
-Result<WavDiff> WavDiff::create(WavData ref, WavData cut, const WavDiffOptions& options) {
+Result<ComparisonSetup> set_up_comparison(const SideLayout& ref, const SideLayout& cut,
+                                          const WavDiffOptions& options,
+                                          const SamplesEqual& samples_equal) {
   if (auto e = check_sample_rate(ref.sample_rate)) return *e;
   if (auto e = check_sample_rate(cut.sample_rate)) return *e;
   if (ref.channels != cut.channels) {
@@ -79,16 +81,16 @@ Result<WavDiff> WavDiff::create(WavData ref, WavData cut, const WavDiffOptions& 
     return Status::reported_error("frame size of 0 ms is not supported");
   }
   SONIVEX_RETURN_IF_ERROR(
-      check(ref.samples.size() % ref.channels == 0 && cut.samples.size() % cut.channels == 0,
+      check(ref.samples % ref.channels == 0 && cut.samples % cut.channels == 0,
             "assertion failed: samples.len() % channels == 0"));
 
   ComparisonSetup setup;
-  setup.ref_len = ref.len();
-  setup.cut_len = cut.len();
+  setup.ref_len = ref.samples / ref.channels;
+  setup.cut_len = cut.samples / cut.channels;
   Config& config = setup.config;
   config.frame_size = uint64_t{options.frame_size_ms} * kSamplesPerMs;
-  config.frame_count = single_precision_frame_count(
-      std::max(ref.samples.size(), cut.samples.size()), ref.channels, config.frame_size);
+  config.frame_count = single_precision_frame_count(std::max(ref.samples, cut.samples),
+                                                    ref.channels, config.frame_size);
   config.playback_level = options.playback_level;
   config.sample_rate = kSupportedSampleRate;
   config.channels = ref.channels;
@@ -115,26 +117,49 @@ Result<WavDiff> WavDiff::create(WavData ref, WavData cut, const WavDiffOptions& 
     return *e;
   }
 
+  // The samples are compared last, and only when everything else allows
+  // bit-exactness: each condition depends on nothing but the files.
   setup.bit_exact = ref.bits_per_sample == cut.bits_per_sample &&
-                    ref.sample_format == cut.sample_format &&
-                    samples_equal(ref.samples, cut.samples) &&
+                    ref.sample_format == cut.sample_format && ref.samples == cut.samples &&
                     mappings_allow_bit_exact(ref_mapping, cut_mapping);
+  if (setup.bit_exact) {
+    SONIVEX_ASSIGN_OR_RETURN(setup.bit_exact, samples_equal());
+  }
 
   // Only the side under test may be time-scaled on its own.
   if (ref_mapping && !cut_mapping) return Status::invariant("not implemented");
 
   if (!ref_mapping && !cut_mapping && setup.ref_len != setup.cut_len) {
-    const uint64_t shorter = std::min(setup.ref_len, setup.cut_len);
     const bool ref_longer = setup.ref_len > setup.cut_len;
-    WavData& longer_wav = ref_longer ? ref : cut;
     RangeTracker& longer_ignored = ref_longer ? setup.ignored_ref : setup.ignored_cut;
-    longer_ignored.add(shorter, std::max(setup.ref_len, setup.cut_len));
-    // Cut in place: the capacity stays, no copy of the samples is made.
-    longer_wav.samples.resize(shorter * longer_wav.channels);
+    longer_ignored.add(std::min(setup.ref_len, setup.cut_len),
+                       std::max(setup.ref_len, setup.cut_len));
   }
 
   setup.ref_mapping = ref_mapping;
   setup.cut_mapping = cut_mapping;
+  return setup;
+}
+
+uint64_t ComparisonSetup::compared_len(LoudnessSide side) const {
+  const uint64_t len = side == LoudnessSide::kRef ? ref_len : cut_len;
+  if (ref_mapping || cut_mapping) return len;
+  return std::min(ref_len, cut_len);
+}
+
+Result<WavDiff> WavDiff::create(WavData ref, WavData cut, const WavDiffOptions& options) {
+  const auto layout = [](const WavData& wav) {
+    return SideLayout{wav.sample_rate, wav.channels, wav.bits_per_sample, wav.sample_format,
+                      wav.samples.size()};
+  };
+  SONIVEX_ASSIGN_OR_RETURN(
+      ComparisonSetup setup,
+      set_up_comparison(layout(ref), layout(cut), options, [&ref, &cut]() -> Result<bool> {
+        return samples_equal(ref.samples, cut.samples);
+      }));
+  // Cut in place: the capacity stays, no copy of the samples is made.
+  ref.samples.resize(setup.compared_len(LoudnessSide::kRef) * ref.channels);
+  cut.samples.resize(setup.compared_len(LoudnessSide::kCut) * cut.channels);
   return WavDiff{std::move(setup), std::move(ref), std::move(cut)};
 }
 

@@ -6,11 +6,13 @@
 #define SONIVEX_LIB_WAV_DIFF_H_
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 #include "lib/src/range_tracker.h"
 #include "lib/src/tsm/mapping.h"
 #include "lib/src/wav.h"
+#include "sonivex/progress.h"
 #include "sonivex/report.h"
 #include "sonivex/status.h"
 
@@ -39,7 +41,32 @@ struct ComparisonSetup {
 
   /// The lengths for the report: plain, cut mapped or both mapped.
   Lengths lengths() const;
+
+  /// Samples per channel of a side that take part in the evaluation: the
+  /// shorter length on both sides when neither is mapped, else the file's.
+  uint64_t compared_len(LoudnessSide side) const;
 };
+
+/// One side's file as the set-up sees it, without its samples.
+struct SideLayout {
+  uint32_t sample_rate = 0;
+  uint16_t channels = 1;
+  uint16_t bits_per_sample = 0;
+  SampleFormat sample_format = SampleFormat::kInt;
+  uint64_t samples = 0;  // all channels
+};
+
+/// Whether every sample of both files is equal (NaN never equals; -0.0
+/// equals +0.0); asked only for files of the same size and format.
+using SamplesEqual = std::function<Result<bool>()>;
+
+/// The set-up's checks and decisions, in WavDiff::create's order, on the
+/// files' layouts; `samples_equal` is asked only when nothing else rules
+/// bit-exactness out. The longer file's excess becomes an ignored region
+/// when no side is mapped.
+Result<ComparisonSetup> set_up_comparison(const SideLayout& ref, const SideLayout& cut,
+                                          const WavDiffOptions& options,
+                                          const SamplesEqual& samples_equal);
 
 struct WavDiff {
   /// Takes both files (the longer one is cut to the shorter length when no

@@ -1,0 +1,534 @@
+// The streamed evaluation. Reading both files whole costs about 41 MB per
+// channel-minute (every sample as a float, each loudness matrix); nothing in
+// the results needs that, because every result is a running value over time
+// and the time-scale mappings are monotonic. The files are read in blocks of
+// whole frames instead, in up to three passes:
+//
+//  1. Bit-exactness (samples_equal_in_blocks): both files side by side, until
+//     the first difference. Only asked when the set-up's other conditions
+//     allow bit-exactness (same format and length, mappings that allow it).
+//     A decoder's output usually differs within the first block.
+//
+//  2. Loudness and MLD: each side keeps one loudness engine per channel, fed
+//     block by block; the rows an engine completes are taken at once into
+//     that channel's row window, and rows that no later segment reads are
+//     dropped. Segments are evaluated in order, all channels together; a
+//     segment first pulls blocks into the side(s) whose rows it still needs.
+//     Each side is read on its own demand, so a cut stretched against the
+//     reference does not make the reference's rows pile up: what a window
+//     holds is bounded by how far one segment's image reaches (a segment
+//     inside a stretched frame reaches over the stretch). With `jobs` above
+//     1 the engines of all channels and both sides that take a block run on
+//     threads; each engine is fed the same samples in the same order
+//     whatever the threads, and the MLD arithmetic runs on the calling
+//     thread in segment, channel and band order, so the digits do not
+//     depend on `jobs`.
+//
+//  3. Statistics: both files side by side again, block by block, one
+//     statistics walk per channel against the final ignored regions.
+//
+// Why the statistics need a pass of their own: they compare the samples at
+// the same file position on both sides, while the MLD reads each side where
+// the mapping puts a segment, and the statistics of channel 0 need the
+// ignored regions that every channel's MLD adds. Those regions depend on the
+// mappings and lengths only (which segments are skipped, how far evaluated
+// segments reach), never on sample values, so they are the same for every
+// channel: they are worked out before pass 2, in a walk over the segments'
+// places that also runs every check of the MLD evaluation in its order. So a
+// mapping the evaluation refuses is refused before any loudness is
+// computed, with the failure the whole-file evaluation gives (its loudness
+// failures, the only ones that come before, depend on the lengths alone and
+// are checked first).
+//
+// What stays in memory: the blocks (both sides, interleaved and per
+// channel), each channel's engines and row windows, each channel's running
+// MLD and statistics, the ignored regions, the mappings, and when asked for
+// the per-segment values.
+#include "lib/src/stream_evaluation.h"
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <utility>
+#include <vector>
+
+#include "lib/src/channel_statistics.h"
+#include "lib/src/check.h"
+#include "lib/src/parallel_items.h"
+#include "lib/src/peaq.h"
+
+namespace sonivex {
+
+namespace {
+
+// Frames per block: 0.68 s at 48 kHz. The blocks of 16 channels on both
+// sides take about 13 MB.
+constexpr size_t kBlockFrames = 32768;
+
+uint64_t ceil_div(uint64_t a, uint64_t b) { return a / b + (a % b != 0); }
+
+// The loudness frames of one channel that segments may still read: frames
+// [first, end), `bands` values each.
+class RowWindow {
+ public:
+  explicit RowWindow(size_t bands) : bands_(bands) {}
+
+  uint64_t end() const { return first_ + (values_.size() - offset_) / bands_; }
+
+  float value(uint64_t frame, size_t band) const {
+    return values_[offset_ + static_cast<size_t>(frame - first_) * bands_ + band];
+  }
+
+  // The frames of `rows` follow on end(); those below the drop point go.
+  void append(std::vector<float>& rows) {
+    values_.insert(values_.end(), rows.begin(), rows.end());
+    rows.clear();
+    drop_below(drop_point_);
+  }
+
+  // Frames below `frame` are read no more.
+  void drop_below(uint64_t frame) {
+    drop_point_ = std::max(drop_point_, frame);
+    const uint64_t drop = std::min(drop_point_, end()) - std::min(first_, drop_point_);
+    if (first_ >= drop_point_ || drop == 0) return;
+    offset_ += static_cast<size_t>(drop) * bands_;
+    first_ += drop;
+    if (offset_ > values_.size() / 2) {
+      values_.erase(values_.begin(), values_.begin() + static_cast<ptrdiff_t>(offset_));
+      offset_ = 0;
+    }
+  }
+
+ private:
+  size_t bands_;
+  std::vector<float> values_;
+  size_t offset_ = 0;
+  uint64_t first_ = 0;       // frame of values_[offset_]
+  uint64_t drop_point_ = 0;  // frames below are dropped as they come
+};
+
+// One side's file for pass 2: its channels' engines and row windows.
+class SideLoudness {
+ public:
+  SideLoudness(WavBlockReader& reader, uint16_t channels, uint64_t len)
+      : reader_(reader), channels_(channels), len_(len) {}
+
+  // The engines, with LoudnessMatrix::compute's checks (the same for every
+  // channel of the side).
+  Status start(uint32_t sample_rate, double playback_level) {
+    SONIVEX_RETURN_IF_ERROR(reader_.start_pass());
+    for (uint16_t c = 0; c < channels_; ++c) {
+      SONIVEX_ASSIGN_OR_RETURN(
+          LoudnessStream stream,
+          LoudnessStream::create(len_, sample_rate, playback_level, kBlockFrames));
+      const size_t bands = stream.bands();
+      channels_state_.push_back(Channel{std::move(stream), RowWindow(bands), {}, {}});
+    }
+    for (Channel& channel : channels_state_) take(channel);
+    return Status();
+  }
+
+  // Frames available to segments: [.., ready_end()).
+  uint64_t ready_end() const { return channels_state_.front().window.end(); }
+  bool all_read() const { return read_ == len_; }
+  uint64_t frames() const { return channels_state_.front().stream.frames(); }
+  size_t bands() const { return channels_state_.front().stream.bands(); }
+
+  // Reads the next block and splits it into the channels (calling thread).
+  Status read_block() {
+    const size_t want = static_cast<size_t>(std::min<uint64_t>(kBlockFrames, len_ - read_));
+    interleaved_.resize(want * channels_);
+    SONIVEX_ASSIGN_OR_RETURN(const size_t got, reader_.read(interleaved_.data(), want));
+    SONIVEX_RETURN_IF_ERROR(check(got == want, "assertion failed: block read == block wanted"));
+    for (uint16_t c = 0; c < channels_; ++c) {
+      std::vector<float>& samples = channels_state_[c].block;
+      samples.resize(got);
+      const float* src = interleaved_.data() + c;
+      for (size_t k = 0; k < got; ++k) samples[k] = src[k * channels_];
+    }
+    read_ += got;
+    return Status();
+  }
+
+  // Feeds channel c the block read (any thread; one channel at a time).
+  void feed(uint16_t c) {
+    Channel& channel = channels_state_[c];
+    channel.stream.feed(channel.block);
+    take(channel);
+  }
+
+  float value(uint16_t c, uint64_t frame, size_t band) const {
+    return channels_state_[c].window.value(frame, band);
+  }
+
+  void drop_below(uint64_t frame) {
+    for (Channel& channel : channels_state_) channel.window.drop_below(frame);
+  }
+
+ private:
+  struct Channel {
+    LoudnessStream stream;
+    RowWindow window;
+    std::vector<float> block;
+    std::vector<float> taken;
+  };
+
+  static void take(Channel& channel) {
+    channel.stream.take_frames(channel.taken);
+    channel.window.append(channel.taken);
+  }
+
+  WavBlockReader& reader_;
+  uint16_t channels_;
+  uint64_t len_;  // frames of the file that take part
+  uint64_t read_ = 0;
+  std::vector<float> interleaved_;
+  std::vector<Channel> channels_state_;
+};
+
+// Step 2·c is channel c's reference side, step 2·c + 1 its cut side.
+LoudnessStep step_of_item(size_t item, uint16_t channels) {
+  return LoudnessStep{static_cast<uint16_t>(item / 2), channels,
+                      item % 2 == 0 ? LoudnessSide::kRef : LoudnessSide::kCut};
+}
+
+// Both sides' engines, pulled forward block by block as segments need rows.
+class LoudnessPass {
+ public:
+  LoudnessPass(SideLoudness& ref, SideLoudness& cut, uint16_t channels, uint32_t jobs)
+      : sides_{&ref, &cut}, channels_(channels), jobs_(jobs) {}
+
+  // Reads and feeds blocks until each side holds the frames below its end.
+  Status ensure(uint64_t ref_end, uint64_t cut_end) {
+    const uint64_t ends[2] = {ref_end, cut_end};
+    for (;;) {
+      bool reading[2] = {false, false};
+      for (int s = 0; s < 2; ++s) {
+        reading[s] = sides_[s]->ready_end() < ends[s] && !sides_[s]->all_read();
+        if (reading[s]) SONIVEX_RETURN_IF_ERROR(sides_[s]->read_block());
+      }
+      if (!reading[0] && !reading[1]) break;
+      items_.clear();
+      for (uint16_t c = 0; c < channels_; ++c) {
+        for (int s = 0; s < 2; ++s) {
+          if (reading[s]) items_.push_back({s, c});
+        }
+      }
+      SONIVEX_RETURN_IF_ERROR(run_parallel_items(items_.size(), jobs_, [this](size_t i) {
+        sides_[items_[i].side]->feed(items_[i].channel);
+        return Status();
+      }));
+    }
+    SONIVEX_RETURN_IF_ERROR(check(sides_[0]->ready_end() >= ref_end &&
+                                      sides_[1]->ready_end() >= cut_end,
+                                  "assertion failed: frame < self.frames"));
+    return Status();
+  }
+
+ private:
+  struct Item {
+    int side;
+    uint16_t channel;
+  };
+  SideLoudness* sides_[2];
+  uint16_t channels_;
+  uint32_t jobs_;
+  std::vector<Item> items_;
+};
+
+// One channel's running MLD, as MldAccumulator keeps it.
+class RunningMld {
+ public:
+  RunningMld(bool keep_list, uint64_t segments) : keep_list_(keep_list) {
+    if (keep_list_) results_.segment_mld.reserve(segments);
+  }
+
+  void skip() {
+    if (keep_list_) results_.segment_mld.push_back(std::nullopt);
+  }
+
+  bool add(float sum_ref, float sum_cut, float d) {
+    if (keep_list_) results_.segment_mld.push_back(d);
+    if (sum_cut > sum_ref) ++results_.louder;
+    if (sum_cut < sum_ref) ++results_.quieter;
+    const bool new_max = d > results_.max;
+    if (new_max) results_.max = d;
+    total_ += d;
+    ++present_;
+    return new_max;
+  }
+
+  SegmentedMld finish() {
+    results_.avg = present_ == 0 ? 0.0f : total_ / static_cast<float>(present_);
+    if (!keep_list_) results_.evaluated_without_list = present_;
+    return std::move(results_);
+  }
+
+  SegmentedMld& results() { return results_; }
+
+ private:
+  bool keep_list_;
+  SegmentedMld results_;
+  float total_ = 0.0f;
+  uint64_t present_ = 0;
+};
+
+// Mean loudness of one band over a run of frames, summed in frame order (as
+// the whole-file evaluation's band mean).
+float band_mean(const SideLoudness& side, uint16_t c, SampleRange frames, size_t band) {
+  float sum = 0.0f;
+  for (uint64_t f = frames.start; f < frames.end; ++f) sum += side.value(c, f, band);
+  return sum / static_cast<float>(frames.len());
+}
+
+struct PairLengths {
+  uint64_t ref_pre = 0, ref_post = 0, cut_pre = 0, cut_post = 0;
+};
+
+PairLengths pair_lengths(const ComparisonSetup& setup) {
+  const uint64_t ref_len = setup.compared_len(LoudnessSide::kRef);
+  const uint64_t cut_len = setup.compared_len(LoudnessSide::kCut);
+  const TsmMapping* ref = setup.ref_mapping.get();
+  const TsmMapping* cut = setup.cut_mapping.get();
+  return PairLengths{ref ? ref->len_pre_tsm() : ref_len, ref ? ref->len_post_tsm() : ref_len,
+                     cut ? cut->len_pre_tsm() : cut_len, cut ? cut->len_post_tsm() : cut_len};
+}
+
+// The checks of building the channel pairs (Channel::create, then
+// ChannelDiff::create), which are the same for every channel index.
+Status check_pairs(const ComparisonSetup& setup, const WavLayout& ref, const WavLayout& cut) {
+  const Config& config = setup.config;
+  SONIVEX_RETURN_IF_ERROR(check(config.channels <= ref.channels && config.channels <= cut.channels,
+                                "assertion failed: i < channels"));
+  const uint64_t ref_len = setup.compared_len(LoudnessSide::kRef);
+  const uint64_t cut_len = setup.compared_len(LoudnessSide::kCut);
+  if (setup.ref_mapping) {
+    SONIVEX_RETURN_IF_ERROR(check_eq(setup.ref_mapping->len_post_tsm(), ref_len,
+                                     "The length of post-scaled audio must be consistent"));
+  }
+  if (setup.cut_mapping) {
+    SONIVEX_RETURN_IF_ERROR(check_eq(setup.cut_mapping->len_post_tsm(), cut_len,
+                                     "The length of post-scaled audio must be consistent"));
+  }
+  const PairLengths l = pair_lengths(setup);
+  const uint64_t diff = l.ref_pre > l.cut_pre ? l.ref_pre - l.cut_pre : l.cut_pre - l.ref_pre;
+  return check(diff < config.frame_size,
+               "assertion failed: ref_channel.len_pre_tsm().abs_diff(cut_channel.len_pre_tsm()) <\n"
+               "    config.frame_size");
+}
+
+// The walk over the segments' places before any loudness: the segmented
+// method's checks in its order, and the regions it adds to each side's
+// ignored ones (the same for every channel).
+Status add_segment_regions(const ComparisonSetup& setup, const PairLengths& l,
+                           uint64_t ref_frames, uint64_t cut_frames, RangeTracker& ignored_ref,
+                           RangeTracker& ignored_cut) {
+  const uint64_t orig_len = std::min(l.ref_pre, l.cut_pre);
+  const uint64_t segments = ceil_div(orig_len, kLoudnessHop);
+  SegmentCoverage coverage(setup.config.ignore_scaled, l.ref_post, l.cut_post);
+  for (uint64_t k = 0; k < segments; ++k) {
+    SONIVEX_ASSIGN_OR_RETURN(
+        const SegmentPlace place,
+        place_segment(k, orig_len, setup.ref_mapping.get(), setup.cut_mapping.get(),
+                      setup.config.ignore_scaled, kLoudnessHop));
+    if (place.skipped) continue;
+    coverage.mark(place);
+    SONIVEX_RETURN_IF_ERROR(check_frames_in_matrix(place.frames_ref, ref_frames));
+    SONIVEX_RETURN_IF_ERROR(check_frames_in_matrix(place.frames_cut, cut_frames));
+  }
+  coverage.add_uncovered(ignored_ref, ignored_cut);
+  return Status();
+}
+
+// Pass 2 without mappings: loudness frame f of both sides is segment f.
+Status evaluate_frames(LoudnessPass& pass, SideLoudness& ref, SideLoudness& cut,
+                       std::vector<RunningMld>& mlds, std::vector<uint64_t>& f_max) {
+  const uint64_t frames = std::min(ref.frames(), cut.frames());
+  const uint16_t channels = static_cast<uint16_t>(mlds.size());
+  const size_t bands = ref.bands();
+  for (uint64_t f = 0; f < frames; ++f) {
+    if (ref.ready_end() <= f || cut.ready_end() <= f) {
+      SONIVEX_RETURN_IF_ERROR(pass.ensure(f + 1, f + 1));
+    }
+    for (uint16_t c = 0; c < channels; ++c) {
+      float sum_ref = 0.0f;
+      float sum_cut = 0.0f;
+      float d = 0.0f;
+      for (size_t b = 0; b < bands; ++b) {
+        const float r = ref.value(c, f, b);
+        const float t = cut.value(c, f, b);
+        sum_ref += r;
+        sum_cut += t;
+        d += std::fabs(r - t);
+      }
+      if (mlds[c].add(sum_ref, sum_cut, d)) f_max[c] = f;
+    }
+    ref.drop_below(f + 1);
+    cut.drop_below(f + 1);
+  }
+  return Status();
+}
+
+// Pass 2 with a mapping on the side under test: the segments of unscaled time.
+Status evaluate_segments(const ComparisonSetup& setup, const PairLengths& l, LoudnessPass& pass,
+                         SideLoudness& ref, SideLoudness& cut, std::vector<RunningMld>& mlds) {
+  const uint64_t orig_len = std::min(l.ref_pre, l.cut_pre);
+  const uint64_t segments = ceil_div(orig_len, kLoudnessHop);
+  const uint16_t channels = static_cast<uint16_t>(mlds.size());
+  const size_t bands = ref.bands();
+  for (uint64_t k = 0; k < segments; ++k) {
+    SONIVEX_ASSIGN_OR_RETURN(
+        const SegmentPlace place,
+        place_segment(k, orig_len, setup.ref_mapping.get(), setup.cut_mapping.get(),
+                      setup.config.ignore_scaled, kLoudnessHop));
+    if (place.skipped) {
+      for (RunningMld& mld : mlds) mld.skip();
+      continue;
+    }
+    ref.drop_below(place.frames_ref.start);
+    cut.drop_below(place.frames_cut.start);
+    SONIVEX_RETURN_IF_ERROR(pass.ensure(place.frames_ref.end, place.frames_cut.end));
+    for (uint16_t c = 0; c < channels; ++c) {
+      float sum_ref = 0.0f;
+      float sum_cut = 0.0f;
+      float d = 0.0f;
+      for (size_t b = 0; b < bands; ++b) {
+        const float r_b = band_mean(ref, c, place.frames_ref, b);
+        const float c_b = band_mean(cut, c, place.frames_cut, b);
+        sum_ref += r_b;
+        sum_cut += c_b;
+        d += std::fabs(r_b - c_b);
+      }
+      if (mlds[c].add(sum_ref, sum_cut, d)) {
+        mlds[c].results().max_range_ref = place.aligned_ref;
+        mlds[c].results().max_range_cut = place.aligned_cut;
+      }
+    }
+  }
+  return Status();
+}
+
+// Pass 3: every channel's statistics, both files side by side.
+Result<std::vector<ChannelStatistics>> statistics_pass(const ComparisonSetup& setup,
+                                                       WavBlockReader& ref, WavBlockReader& cut,
+                                                       const RangeTracker& ignored_ref,
+                                                       const RangeTracker& ignored_cut) {
+  const uint16_t channels = setup.config.channels;
+  const uint64_t ref_len = setup.compared_len(LoudnessSide::kRef);
+  const uint64_t cut_len = setup.compared_len(LoudnessSide::kCut);
+  const bool time_scaled = setup.ref_mapping || setup.cut_mapping;
+  std::vector<ChannelStatisticsWalk> walks;
+  walks.reserve(channels);
+  for (uint16_t c = 0; c < channels; ++c) {
+    SONIVEX_ASSIGN_OR_RETURN(
+        ChannelStatisticsWalk walk,
+        ChannelStatisticsWalk::create(ignored_ref.ranges(), ignored_cut.ranges(), ref_len,
+                                      cut_len, setup.config.frame_size, time_scaled));
+    walks.push_back(std::move(walk));
+  }
+  SONIVEX_RETURN_IF_ERROR(ref.start_pass());
+  SONIVEX_RETURN_IF_ERROR(cut.start_pass());
+  std::vector<float> ref_block, cut_block, ref_channel, cut_channel;
+  for (uint64_t pos = 0; pos < std::max(ref_len, cut_len); pos += kBlockFrames) {
+    const size_t ref_n = static_cast<size_t>(std::min<uint64_t>(kBlockFrames, ref_len - std::min(pos, ref_len)));
+    const size_t cut_n = static_cast<size_t>(std::min<uint64_t>(kBlockFrames, cut_len - std::min(pos, cut_len)));
+    ref_block.resize(ref_n * channels);
+    cut_block.resize(cut_n * channels);
+    SONIVEX_ASSIGN_OR_RETURN(const size_t ref_got, ref.read(ref_block.data(), ref_n));
+    SONIVEX_ASSIGN_OR_RETURN(const size_t cut_got, cut.read(cut_block.data(), cut_n));
+    SONIVEX_RETURN_IF_ERROR(check(ref_got == ref_n && cut_got == cut_n,
+                                  "assertion failed: block read == block wanted"));
+    ref_channel.resize(ref_n);
+    cut_channel.resize(cut_n);
+    for (uint16_t c = 0; c < channels; ++c) {
+      for (size_t k = 0; k < ref_n; ++k) ref_channel[k] = ref_block[k * channels + c];
+      for (size_t k = 0; k < cut_n; ++k) cut_channel[k] = cut_block[k * channels + c];
+      walks[c].add(ref_channel, cut_channel);
+    }
+  }
+  std::vector<ChannelStatistics> statistics;
+  statistics.reserve(channels);
+  for (const ChannelStatisticsWalk& walk : walks) statistics.push_back(walk.finish());
+  return statistics;
+}
+
+}  // namespace
+
+Result<bool> samples_equal_in_blocks(WavBlockReader& ref, WavBlockReader& cut) {
+  SONIVEX_RETURN_IF_ERROR(ref.start_pass());
+  SONIVEX_RETURN_IF_ERROR(cut.start_pass());
+  const uint16_t channels = ref.layout().channels;
+  std::vector<float> a(kBlockFrames * channels);
+  std::vector<float> b(kBlockFrames * channels);
+  for (;;) {
+    SONIVEX_ASSIGN_OR_RETURN(const size_t got_a, ref.read(a.data(), kBlockFrames));
+    SONIVEX_ASSIGN_OR_RETURN(const size_t got_b, cut.read(b.data(), kBlockFrames));
+    if (got_a != got_b) return false;
+    if (got_a == 0) return true;
+    for (size_t i = 0; i < got_a * channels; ++i) {
+      if (!(a[i] == b[i])) return false;  // NaN never equals; -0.0 equals +0.0
+    }
+  }
+}
+
+Result<Evaluation> evaluate_in_blocks(const ComparisonSetup& setup, WavBlockReader& ref,
+                                      WavBlockReader& cut, const StreamOptions& options) {
+  const uint16_t channels = setup.config.channels;
+  SONIVEX_RETURN_IF_ERROR(check_pairs(setup, ref.layout(), cut.layout()));
+  const PairLengths l = pair_lengths(setup);
+
+  // The loudness model's checks come first on the whole-file path (channel
+  // 0's reference, then its cut side), then the MLD evaluation's.
+  SideLoudness ref_loudness(ref, channels, setup.compared_len(LoudnessSide::kRef));
+  SideLoudness cut_loudness(cut, channels, setup.compared_len(LoudnessSide::kCut));
+  SONIVEX_RETURN_IF_ERROR(
+      ref_loudness.start(ref.layout().sample_rate, setup.config.playback_level));
+  SONIVEX_RETURN_IF_ERROR(
+      cut_loudness.start(cut.layout().sample_rate, setup.config.playback_level));
+
+  Evaluation evaluation;
+  evaluation.ignored_ref = setup.ignored_ref;
+  evaluation.ignored_cut = setup.ignored_cut;
+  const bool segmented = setup.cut_mapping != nullptr;
+  if (!segmented && setup.ref_mapping) return Status::invariant("not implemented");
+  if (segmented) {
+    SONIVEX_RETURN_IF_ERROR(add_segment_regions(setup, l, ref_loudness.frames(),
+                                                cut_loudness.frames(), evaluation.ignored_ref,
+                                                evaluation.ignored_cut));
+  }
+
+  if (options.evaluation.progress) {
+    for (size_t item = 0; item < size_t{channels} * 2; ++item) {
+      options.evaluation.progress(step_of_item(item, channels));
+    }
+  }
+  const uint64_t segments =
+      segmented ? ceil_div(std::min(l.ref_pre, l.cut_pre), kLoudnessHop)
+                : std::min(ref_loudness.frames(), cut_loudness.frames());
+  std::vector<RunningMld> mlds(channels, RunningMld(options.keep_segment_mld, segments));
+  LoudnessPass pass(ref_loudness, cut_loudness, channels, options.evaluation.jobs);
+  std::vector<uint64_t> f_max(channels, 0);
+  if (segmented) {
+    SONIVEX_RETURN_IF_ERROR(evaluate_segments(setup, l, pass, ref_loudness, cut_loudness, mlds));
+  } else {
+    SONIVEX_RETURN_IF_ERROR(evaluate_frames(pass, ref_loudness, cut_loudness, mlds, f_max));
+  }
+
+  std::vector<ChannelStatistics> statistics(channels);
+  if (options.statistics) {
+    SONIVEX_ASSIGN_OR_RETURN(statistics, statistics_pass(setup, ref, cut, evaluation.ignored_ref,
+                                                         evaluation.ignored_cut));
+  }
+  evaluation.channels.reserve(channels);
+  for (uint16_t c = 0; c < channels; ++c) {
+    SegmentedMld mld = mlds[c].finish();
+    if (!segmented) {
+      mld.max_range_ref = {kLoudnessHop * f_max[c], kLoudnessHop * f_max[c] + kLoudnessHop};
+      mld.max_range_cut = mld.max_range_ref;
+    }
+    evaluation.channels.push_back({std::move(mld), statistics[c]});
+  }
+  return evaluation;
+}
+
+}  // namespace sonivex

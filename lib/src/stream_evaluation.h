@@ -1,0 +1,38 @@
+// The comparison of two WAV files read in blocks, in memory that does not
+// grow with their duration: the same set-up decisions, loudness, MLD and
+// statistics as reading both files whole (evaluation.h), from passes over
+// the files. See stream_evaluation.cc for the passes.
+#ifndef SONIVEX_LIB_STREAM_EVALUATION_H_
+#define SONIVEX_LIB_STREAM_EVALUATION_H_
+
+#include "lib/src/evaluation.h"
+#include "lib/src/wav.h"
+#include "lib/src/wav_diff.h"
+#include "sonivex/status.h"
+
+namespace sonivex {
+
+/// What the streamed evaluation keeps beyond the running results.
+struct StreamOptions {
+  EvaluationOptions evaluation;
+  /// Keep every segment's MLD (per channel, 8 bytes a segment); without
+  /// them each channel carries only its summary.
+  bool keep_segment_mld = true;
+  /// Compute the statistics pass (the report of bit-exact files does not
+  /// show them).
+  bool statistics = true;
+};
+
+/// The first pass: every sample of both files equal, read in blocks side by
+/// side and stopped at the first difference. Both files have the same
+/// layout and length.
+Result<bool> samples_equal_in_blocks(WavBlockReader& ref, WavBlockReader& cut);
+
+/// evaluate() over the files in blocks: the same results, failures and
+/// failure order, and the same digits for every `jobs`.
+Result<Evaluation> evaluate_in_blocks(const ComparisonSetup& setup, WavBlockReader& ref,
+                                      WavBlockReader& cut, const StreamOptions& options);
+
+}  // namespace sonivex
+
+#endif  // SONIVEX_LIB_STREAM_EVALUATION_H_
