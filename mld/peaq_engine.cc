@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <new>
 #include <numbers>
 
@@ -135,7 +136,7 @@ void peaq_drop_rows(PeaqState* state, int32_t rows) {
   if (dropped == 0) return;
   // Rows written beyond row_count (the zero padding of a flush) move along.
   const size_t kept_values = static_cast<size_t>(state->write_row - dropped) * kBands;
-  std::copy_n(state->output.begin() + static_cast<ptrdiff_t>(dropped) * kBands, kept_values,
+  std::copy_n(state->output.begin() + static_cast<std::ptrdiff_t>(dropped) * kBands, kept_values,
               state->output.begin());
   state->write_row -= dropped;
   state->row_count -= dropped;
