@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "lib/src/check.h"
+#include "lib/src/compare_paths.h"
 #include "lib/src/comparison_detail.h"
 #include "lib/src/evaluation.h"
 #include "lib/src/report.h"
@@ -12,7 +13,6 @@
 #include "lib/src/trace_inputs.h"
 #include "lib/src/wav.h"
 #include "lib/src/wav_diff.h"
-#include "lib/src/whole_file_compare.h"
 
 namespace sonivex {
 
@@ -119,6 +119,10 @@ SideLayout side_layout(const WavLayout& layout) {
 // (whose bit-exactness pass reads both files side by side), and the passes
 // of the evaluation.
 Result<Comparison> compare_files(const CompareOptions& options) {
+  return compare_files_in_blocks(options, kDefaultBlockFrames);
+}
+
+Result<Comparison> compare_files_in_blocks(const CompareOptions& options, size_t block_frames) {
   SONIVEX_ASSIGN_OR_RETURN(WavBlockReader ref, WavBlockReader::open(options.ref_wav));
   SONIVEX_ASSIGN_OR_RETURN(WavBlockReader cut, WavBlockReader::open(options.cut_wav));
   const WavLayout& ref_layout = ref.layout();
@@ -131,13 +135,14 @@ Result<Comparison> compare_files(const CompareOptions& options) {
       const ComparisonSetup setup,
       set_up_comparison(side_layout(ref_layout), side_layout(cut_layout),
                         setup_options(options, mappings),
-                        [&ref, &cut]() { return samples_equal_in_blocks(ref, cut); }));
+                        [&]() { return samples_equal_in_blocks(ref, cut, block_frames); }));
   return finish_comparison(setup, ref_layout.sample_rate, cut_layout.sample_rate, options,
                            [&](bool statistics) {
                              StreamOptions stream_options;
                              stream_options.evaluation = {options.jobs, options.progress};
                              stream_options.keep_segment_mld = options.keep_segment_mld;
                              stream_options.statistics = statistics;
+                             stream_options.block_frames = block_frames;
                              return evaluate_in_blocks(setup, ref, cut, stream_options);
                            });
 }

@@ -61,10 +61,6 @@ namespace sonivex {
 
 namespace {
 
-// Frames per block: 0.68 s at 48 kHz. The blocks of 16 channels on both
-// sides take about 13 MB.
-constexpr size_t kBlockFrames = 32768;
-
 uint64_t ceil_div(uint64_t a, uint64_t b) { return a / b + (a % b != 0); }
 
 // The loudness frames of one channel that segments may still read: frames
@@ -110,8 +106,8 @@ class RowWindow {
 // One side's file for pass 2: its channels' engines and row windows.
 class SideLoudness {
  public:
-  SideLoudness(WavBlockReader& reader, uint16_t channels, uint64_t len)
-      : reader_(reader), channels_(channels), len_(len) {}
+  SideLoudness(WavBlockReader& reader, uint16_t channels, uint64_t len, size_t block_frames)
+      : reader_(reader), channels_(channels), len_(len), block_frames_(block_frames) {}
 
   // The engines, with LoudnessMatrix::compute's checks (the same for every
   // channel of the side).
@@ -120,7 +116,7 @@ class SideLoudness {
     for (uint16_t c = 0; c < channels_; ++c) {
       SONIVEX_ASSIGN_OR_RETURN(
           LoudnessStream stream,
-          LoudnessStream::create(len_, sample_rate, playback_level, kBlockFrames));
+          LoudnessStream::create(len_, sample_rate, playback_level, block_frames_));
       const size_t bands = stream.bands();
       channels_state_.push_back(Channel{std::move(stream), RowWindow(bands), {}, {}});
     }
@@ -136,7 +132,7 @@ class SideLoudness {
 
   // Reads the next block and splits it into the channels (calling thread).
   Status read_block() {
-    const size_t want = static_cast<size_t>(std::min<uint64_t>(kBlockFrames, len_ - read_));
+    const size_t want = static_cast<size_t>(std::min<uint64_t>(block_frames_, len_ - read_));
     interleaved_.resize(want * channels_);
     SONIVEX_ASSIGN_OR_RETURN(const size_t got, reader_.read(interleaved_.data(), want));
     SONIVEX_RETURN_IF_ERROR(check(got == want, "assertion failed: block read == block wanted"));
@@ -181,6 +177,7 @@ class SideLoudness {
   WavBlockReader& reader_;
   uint16_t channels_;
   uint64_t len_;  // frames of the file that take part
+  size_t block_frames_;
   uint64_t read_ = 0;
   std::vector<float> interleaved_;
   std::vector<Channel> channels_state_;
@@ -412,7 +409,8 @@ Status evaluate_segments(const ComparisonSetup& setup, const PairLengths& l, Lou
 Result<std::vector<ChannelStatistics>> statistics_pass(const ComparisonSetup& setup,
                                                        WavBlockReader& ref, WavBlockReader& cut,
                                                        const RangeTracker& ignored_ref,
-                                                       const RangeTracker& ignored_cut) {
+                                                       const RangeTracker& ignored_cut,
+                                                       size_t block_frames) {
   const uint16_t channels = setup.config.channels;
   const uint64_t ref_len = setup.compared_len(LoudnessSide::kRef);
   const uint64_t cut_len = setup.compared_len(LoudnessSide::kCut);
@@ -429,9 +427,9 @@ Result<std::vector<ChannelStatistics>> statistics_pass(const ComparisonSetup& se
   SONIVEX_RETURN_IF_ERROR(ref.start_pass());
   SONIVEX_RETURN_IF_ERROR(cut.start_pass());
   std::vector<float> ref_block, cut_block, ref_channel, cut_channel;
-  for (uint64_t pos = 0; pos < std::max(ref_len, cut_len); pos += kBlockFrames) {
-    const size_t ref_n = static_cast<size_t>(std::min<uint64_t>(kBlockFrames, ref_len - std::min(pos, ref_len)));
-    const size_t cut_n = static_cast<size_t>(std::min<uint64_t>(kBlockFrames, cut_len - std::min(pos, cut_len)));
+  for (uint64_t pos = 0; pos < std::max(ref_len, cut_len); pos += block_frames) {
+    const size_t ref_n = static_cast<size_t>(std::min<uint64_t>(block_frames, ref_len - std::min(pos, ref_len)));
+    const size_t cut_n = static_cast<size_t>(std::min<uint64_t>(block_frames, cut_len - std::min(pos, cut_len)));
     ref_block.resize(ref_n * channels);
     cut_block.resize(cut_n * channels);
     SONIVEX_ASSIGN_OR_RETURN(const size_t ref_got, ref.read(ref_block.data(), ref_n));
@@ -454,15 +452,17 @@ Result<std::vector<ChannelStatistics>> statistics_pass(const ComparisonSetup& se
 
 }  // namespace
 
-Result<bool> samples_equal_in_blocks(WavBlockReader& ref, WavBlockReader& cut) {
+Result<bool> samples_equal_in_blocks(WavBlockReader& ref, WavBlockReader& cut,
+                                     size_t block_frames) {
+  block_frames = std::max<size_t>(block_frames, 1);
   SONIVEX_RETURN_IF_ERROR(ref.start_pass());
   SONIVEX_RETURN_IF_ERROR(cut.start_pass());
   const uint16_t channels = ref.layout().channels;
-  std::vector<float> a(kBlockFrames * channels);
-  std::vector<float> b(kBlockFrames * channels);
+  std::vector<float> a(block_frames * channels);
+  std::vector<float> b(block_frames * channels);
   for (;;) {
-    SONIVEX_ASSIGN_OR_RETURN(const size_t got_a, ref.read(a.data(), kBlockFrames));
-    SONIVEX_ASSIGN_OR_RETURN(const size_t got_b, cut.read(b.data(), kBlockFrames));
+    SONIVEX_ASSIGN_OR_RETURN(const size_t got_a, ref.read(a.data(), block_frames));
+    SONIVEX_ASSIGN_OR_RETURN(const size_t got_b, cut.read(b.data(), block_frames));
     if (got_a != got_b) return false;
     if (got_a == 0) return true;
     for (size_t i = 0; i < got_a * channels; ++i) {
@@ -479,8 +479,9 @@ Result<Evaluation> evaluate_in_blocks(const ComparisonSetup& setup, WavBlockRead
 
   // The loudness model's checks come first on the whole-file path (channel
   // 0's reference, then its cut side), then the MLD evaluation's.
-  SideLoudness ref_loudness(ref, channels, setup.compared_len(LoudnessSide::kRef));
-  SideLoudness cut_loudness(cut, channels, setup.compared_len(LoudnessSide::kCut));
+  const size_t block_frames = std::max<size_t>(options.block_frames, 1);
+  SideLoudness ref_loudness(ref, channels, setup.compared_len(LoudnessSide::kRef), block_frames);
+  SideLoudness cut_loudness(cut, channels, setup.compared_len(LoudnessSide::kCut), block_frames);
   SONIVEX_RETURN_IF_ERROR(
       ref_loudness.start(ref.layout().sample_rate, setup.config.playback_level));
   SONIVEX_RETURN_IF_ERROR(
@@ -517,7 +518,7 @@ Result<Evaluation> evaluate_in_blocks(const ComparisonSetup& setup, WavBlockRead
   std::vector<ChannelStatistics> statistics(channels);
   if (options.statistics) {
     SONIVEX_ASSIGN_OR_RETURN(statistics, statistics_pass(setup, ref, cut, evaluation.ignored_ref,
-                                                         evaluation.ignored_cut));
+                                                         evaluation.ignored_cut, block_frames));
   }
   evaluation.channels.reserve(channels);
   for (uint16_t c = 0; c < channels; ++c) {

@@ -5,6 +5,8 @@
 #ifndef SONIVEX_LIB_STREAM_EVALUATION_H_
 #define SONIVEX_LIB_STREAM_EVALUATION_H_
 
+#include <cstddef>
+
 #include "lib/src/evaluation.h"
 #include "lib/src/wav.h"
 #include "lib/src/wav_diff.h"
@@ -21,12 +23,15 @@ struct StreamOptions {
   /// Compute the statistics pass (the report of bit-exact files does not
   /// show them).
   bool statistics = true;
+  /// Frames per block read (at least 1).
+  size_t block_frames = 32768;
 };
 
 /// The first pass: every sample of both files equal, read in blocks side by
 /// side and stopped at the first difference. Both files have the same
 /// layout and length.
-Result<bool> samples_equal_in_blocks(WavBlockReader& ref, WavBlockReader& cut);
+Result<bool> samples_equal_in_blocks(WavBlockReader& ref, WavBlockReader& cut,
+                                     size_t block_frames);
 
 /// evaluate() over the files in blocks: the same results, failures and
 /// failure order, and the same digits for every `jobs`.

@@ -27,11 +27,31 @@ ProgramOutput run_program(const std::string& program, const std::vector<std::str
                           StdoutTarget target = StdoutTarget::kPipe,
                           StderrTarget err_target = StderrTarget::kPipe);
 
+/// Runs `reference` and then `program` with the same arguments and streams,
+/// and requires the same bytes from both (a test failure names what
+/// differs): standard output, standard error, exit status, and each output
+/// file the arguments name with --plot, --json or --cut-jbm-trace-epf (its
+/// content, or that there is none). Between the runs those files are put
+/// back as they were, so both runs start from the same files and the files
+/// end as `program` leaves them. Returns what `program` printed.
+ProgramOutput run_program_and_reference(const std::string& program, const std::string& reference,
+                                        const std::vector<std::string>& args,
+                                        StdoutTarget target = StdoutTarget::kPipe,
+                                        StderrTarget err_target = StderrTarget::kPipe);
+
 #ifdef SONIVEX_CLI_PATH
+/// sonivex-cli, which reads regular files in blocks. Where the whole-file
+/// reference program is built, every run is repeated with it and must give
+/// the same bytes.
 inline ProgramOutput run_cli(const std::vector<std::string>& args,
                              StdoutTarget target = StdoutTarget::kPipe,
                              StderrTarget err_target = StderrTarget::kPipe) {
+#ifdef SONIVEX_WHOLE_FILES_CLI_PATH
+  return run_program_and_reference(SONIVEX_CLI_PATH, SONIVEX_WHOLE_FILES_CLI_PATH, args, target,
+                                   err_target);
+#else
   return run_program(SONIVEX_CLI_PATH, args, target, err_target);
+#endif
 }
 #endif
 
