@@ -48,13 +48,17 @@
 
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
+#include <exception>
 #include <functional>
+#include <mutex>
+#include <system_error>
+#include <thread>
 #include <utility>
 #include <vector>
 
 #include "lib/src/channel_statistics.h"
 #include "lib/src/check.h"
-#include "lib/src/parallel_items.h"
 #include "lib/src/peaq.h"
 
 namespace sonivex {
@@ -189,11 +193,117 @@ LoudnessStep step_of_item(size_t item, uint16_t channels) {
                       item % 2 == 0 ? LoudnessSide::kRef : LoudnessSide::kCut};
 }
 
+// Threads that stay for the whole pass and run each block's engine feeds:
+// starting threads for every block would cost more than small blocks take.
+// The calling thread takes items too. A task that throws (memory that cannot
+// be had) has its exception rethrown on the calling thread once the batch is
+// done.
+class FeedWorkers {
+ public:
+  explicit FeedWorkers(uint32_t threads) {
+    for (uint32_t i = 1; i < threads; ++i) {
+      try {
+        workers_.emplace_back([this] { work(); });
+      } catch (const std::system_error&) {
+        break;  // fewer threads; the calling thread still runs every item
+      }
+    }
+  }
+
+  ~FeedWorkers() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      stopping_ = true;
+    }
+    wake_.notify_all();
+    for (std::thread& worker : workers_) worker.join();
+  }
+
+  FeedWorkers(const FeedWorkers&) = delete;
+  FeedWorkers& operator=(const FeedWorkers&) = delete;
+
+  void run(size_t count, const std::function<void(size_t)>& task) {
+    if (workers_.empty() || count < 2) {
+      for (size_t i = 0; i < count; ++i) task(i);
+      return;
+    }
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      task_ = &task;
+      count_ = count;
+      next_ = 0;
+      done_ = 0;
+      failure_ = nullptr;
+      ++batch_;
+    }
+    wake_.notify_all();
+    take_items();
+    std::unique_lock<std::mutex> lock(mutex_);
+    finished_.wait(lock, [this] { return done_ == count_; });
+    task_ = nullptr;
+    if (failure_) std::rethrow_exception(failure_);
+  }
+
+ private:
+  void work() {
+    uint64_t seen = 0;
+    for (;;) {
+      {
+        std::unique_lock<std::mutex> lock(mutex_);
+        wake_.wait(lock, [this, seen] { return stopping_ || batch_ != seen; });
+        if (stopping_) return;
+        seen = batch_;
+      }
+      take_items();
+    }
+  }
+
+  void take_items() {
+    for (;;) {
+      size_t item = 0;
+      const std::function<void(size_t)>* task = nullptr;
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (task_ == nullptr || next_ == count_) return;
+        item = next_++;
+        task = task_;
+      }
+      std::exception_ptr failure;
+      try {
+        (*task)(item);
+      } catch (...) {
+        failure = std::current_exception();
+      }
+      bool all_done = false;
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (failure && !failure_) failure_ = failure;
+        all_done = ++done_ == count_;
+      }
+      if (all_done) finished_.notify_all();
+    }
+  }
+
+  std::vector<std::thread> workers_;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::condition_variable finished_;
+  const std::function<void(size_t)>* task_ = nullptr;
+  size_t count_ = 0;
+  size_t next_ = 0;
+  size_t done_ = 0;
+  uint64_t batch_ = 0;
+  bool stopping_ = false;
+  std::exception_ptr failure_;
+};
+
 // Both sides' engines, pulled forward block by block as segments need rows.
 class LoudnessPass {
  public:
   LoudnessPass(SideLoudness& ref, SideLoudness& cut, uint16_t channels, uint32_t jobs)
-      : sides_{&ref, &cut}, channels_(channels), jobs_(jobs) {}
+      : sides_{&ref, &cut},
+        channels_(channels),
+        workers_(std::min<uint32_t>(std::max<uint32_t>(jobs, 1), 2 * uint32_t{channels})) {}
 
   // Reads and feeds blocks until each side holds the frames below its end.
   Status ensure(uint64_t ref_end, uint64_t cut_end) {
@@ -211,10 +321,7 @@ class LoudnessPass {
           if (reading[s]) items_.push_back({s, c});
         }
       }
-      SONIVEX_RETURN_IF_ERROR(run_parallel_items(items_.size(), jobs_, [this](size_t i) {
-        sides_[items_[i].side]->feed(items_[i].channel);
-        return Status();
-      }));
+      workers_.run(items_.size(), feed_item_);
     }
     SONIVEX_RETURN_IF_ERROR(check(sides_[0]->ready_end() >= ref_end &&
                                       sides_[1]->ready_end() >= cut_end,
@@ -229,8 +336,11 @@ class LoudnessPass {
   };
   SideLoudness* sides_[2];
   uint16_t channels_;
-  uint32_t jobs_;
+  FeedWorkers workers_;
   std::vector<Item> items_;
+  const std::function<void(size_t)> feed_item_ = [this](size_t i) {
+    sides_[items_[i].side]->feed(items_[i].channel);
+  };
 };
 
 // One channel's running MLD, as MldAccumulator keeps it.
