@@ -43,6 +43,8 @@ class ChannelStatisticsWalk {
                                               uint64_t ref_len, uint64_t cut_len,
                                               uint64_t frame_size, bool time_scaled);
 
+  /// A walk to assign a created one to; nothing else may be called on it.
+  ChannelStatisticsWalk();
   ChannelStatisticsWalk(ChannelStatisticsWalk&&) noexcept;
   ChannelStatisticsWalk& operator=(ChannelStatisticsWalk&&) noexcept;
   ~ChannelStatisticsWalk();
@@ -54,7 +56,6 @@ class ChannelStatisticsWalk {
   ChannelStatistics finish() const;
 
  private:
-  ChannelStatisticsWalk();
   struct State;
   std::unique_ptr<State> state_;
   uint64_t compared_ = 0;

@@ -74,6 +74,7 @@ struct LoudnessStream::Engine {
   ::sonivex::Engine state;
 };
 
+LoudnessStream::LoudnessStream() = default;
 LoudnessStream::LoudnessStream(LoudnessStream&&) noexcept = default;
 LoudnessStream& LoudnessStream::operator=(LoudnessStream&&) noexcept = default;
 LoudnessStream::~LoudnessStream() = default;

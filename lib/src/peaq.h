@@ -50,6 +50,8 @@ class LoudnessStream {
   static Result<LoudnessStream> create(uint64_t samples, uint32_t sample_rate,
                                        double playback_level, size_t block);
 
+  /// A stream to assign a created one to; nothing else may be called on it.
+  LoudnessStream();
   LoudnessStream(LoudnessStream&&) noexcept;
   LoudnessStream& operator=(LoudnessStream&&) noexcept;
   ~LoudnessStream();
@@ -66,7 +68,6 @@ class LoudnessStream {
   uint64_t frames() const { return frames_; }
 
  private:
-  LoudnessStream() = default;
   struct Engine;
   std::unique_ptr<Engine> engine_;
   uint64_t samples_ = 0;

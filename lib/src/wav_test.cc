@@ -122,6 +122,37 @@ WavData read_bytes(const std::string& bytes) {
 
 WavData read_file(const std::string& path) { return value_or_failure(WavData::read(path)); }
 
+// The samples of one pass of a block reader, read `block` frames at a time.
+std::vector<float> read_pass(WavBlockReader& reader, size_t block) {
+  EXPECT_OK(reader.start_pass());
+  const uint16_t channels = reader.layout().channels;
+  std::vector<float> out;
+  std::vector<float> buffer(block * channels);
+  for (;;) {
+    const Result<size_t> got = reader.read(buffer.data(), block);
+    EXPECT_OK(got);
+    if (!got.ok() || *got == 0) return out;
+    out.insert(out.end(), buffer.begin(), buffer.begin() + static_cast<ptrdiff_t>(*got * channels));
+  }
+}
+
+// A block reader gives WavData::read's layout and samples, in every pass and
+// for blocks of any size.
+void expect_blocks_read_as_whole(const std::string& path) {
+  const WavData whole = read_file(path);
+  Result<WavBlockReader> reader = WavBlockReader::open(path);
+  ASSERT_OK(reader);
+  const WavLayout& layout = reader->layout();
+  EXPECT_EQ(layout.sample_rate, whole.sample_rate);
+  EXPECT_EQ(layout.channels, whole.channels);
+  EXPECT_EQ(layout.bits_per_sample, whole.bits_per_sample);
+  EXPECT_EQ(layout.sample_format, whole.sample_format);
+  EXPECT_EQ(layout.frames, whole.len());
+  for (const size_t block : {size_t{1}, size_t{2}, size_t{5}, size_t{100000}}) {
+    EXPECT_EQ(bits_of(read_pass(*reader, block)), bits_of(whole.samples)) << "blocks of " << block;
+  }
+}
+
 // --- accepted layouts -------------------------------------------------------
 
 const std::vector<int32_t> kInt16Codes = {0, 16384, 32767, -32768, 1, -1};
@@ -188,6 +219,8 @@ TEST(WavReadTest, ReadsEveryAcceptedLayout) {
     EXPECT_EQ(w.sample_format, c.format);
     EXPECT_EQ(bits_of(w.samples), bits_of(c.samples));
     EXPECT_EQ(w.len(), c.samples.size() / c.channels);
+    TempDir dir;
+    expect_blocks_read_as_whole(dir.write("in.wav", c.bytes));
   }
 }
 
@@ -319,6 +352,51 @@ TEST(WavReadTest, ReadsFromAPipe) {
   writer.join();
   ASSERT_OK(w);
   EXPECT_EQ(bits_of(w->samples), bits_of({0.5000152587890625f, -1.000030517578125f}));
+
+  // A pipe cannot be sized in advance nor read again: the block reader reads
+  // it whole when it opens it, and runs its passes over the samples in memory.
+  std::thread block_writer([&] { std::ofstream(path, std::ios::binary) << bytes; });
+  Result<WavBlockReader> reader = WavBlockReader::open(path);
+  block_writer.join();
+  ASSERT_OK(reader);
+  EXPECT_TRUE(reader->in_memory());
+  for (const size_t block : {size_t{1}, size_t{3}}) {
+    EXPECT_EQ(bits_of(read_pass(*reader, block)), bits_of(w->samples));
+  }
+}
+
+// Files of many blocks, read again from the start for each pass.
+TEST(WavBlockReaderTest, ReadsRegularFilesInBlocksInEveryPass) {
+  for (const char* name : {"pcm16.wav", "pcm16_list.wav", "pcm16_3ch_extensible.wav", "pcm24.wav",
+                           "pcm24_extensible.wav", "float32.wav", "float32_extensible.wav"}) {
+    SCOPED_TRACE(name);
+    expect_blocks_read_as_whole(kFixtures + name);
+  }
+  TempDir dir;
+  std::vector<int32_t> codes(70001);
+  for (size_t k = 0; k < codes.size(); ++k) codes[k] = static_cast<int32_t>(k * 7919 % 65536) - 32768;
+  codes.pop_back();  // whole stereo frames
+  const std::string path =
+      dir.write("long.wav", riff(chunk("LIST", "abc") + std::string(1, '\0') +
+                                 fmt_chunk(fmt_body(1, 2, 48000, 16, 2)) +
+                                 chunk("data", pcm16(codes)) + chunk("LIST", "after")));
+  expect_blocks_read_as_whole(path);
+  Result<WavBlockReader> reader = WavBlockReader::open(path);
+  ASSERT_OK(reader);
+  EXPECT_FALSE(reader->in_memory());
+}
+
+// A file whose header declares something else at the next pass is refused
+// rather than read as the comparison's file.
+TEST(WavBlockReaderTest, RefusesAFileThatChangedBetweenPasses) {
+  TempDir dir;
+  const std::string path = dir.write("in.wav", wav(fmt_body(1, 1, 48000, 16, 2), pcm16({1, 2, 3})));
+  Result<WavBlockReader> reader = WavBlockReader::open(path);
+  ASSERT_OK(reader);
+  EXPECT_EQ(read_pass(*reader, 2).size(), 3u);
+  dir.write("in.wav", wav(fmt_body(1, 1, 48000, 16, 2), pcm16({1, 2})));
+  EXPECT_STATUS(reader->start_pass(), kFatal,
+                "wav file " + quote(path) + " changed while it was compared");
 }
 
 // --- files made by sox and ffmpeg -----------------------------------------------
@@ -637,6 +715,9 @@ TEST(WavReadTest, RefusesMalformedFilesWithTheFaultsText) {
     TempDir dir;
     const std::string path = dir.write("bad.wav", c.bytes);
     EXPECT_STATUS(WavData::read(path), kFatal, c.message);
+    // Blocks are refused at the header, with a data chunk longer than the
+    // file among the faults, before any sample is compared.
+    EXPECT_STATUS(WavBlockReader::open(path), kFatal, c.message);
     EXPECT_STATUS(
         WavData::parse({reinterpret_cast<const uint8_t*>(c.bytes.data()), c.bytes.size()}, path),
         kFatal, c.message);
@@ -663,6 +744,8 @@ TEST(WavReadTest, RefusesOtherIntegerWidthsNamingTheFile) {
     TempDir dir;
     const std::string path = dir.write("odd \"name\"\t.wav", c.bytes);
     EXPECT_STATUS(WavData::read(path), kFatal, "wav file has unsupported format: " + quote(path));
+    EXPECT_STATUS(WavBlockReader::open(path), kFatal,
+                  "wav file has unsupported format: " + quote(path));
   }
 }
 
@@ -685,6 +768,10 @@ TEST(WavReadTest, ReportsFilesThatCannotBeOpenedOrRead) {
   const std::string with_nul("a\0b.wav", 7);
   EXPECT_STATUS(WavData::read(with_nul), kFatal,
                 "cannot open wav file \"a\\0b.wav\": Invalid argument");
+  EXPECT_STATUS(WavBlockReader::open(missing), kFatal,
+                "cannot open wav file " + quote(missing) + ": No such file or directory");
+  EXPECT_STATUS(WavBlockReader::open(directory), kFatal,
+                "cannot read wav file " + quote(directory) + ": Is a directory");
 }
 
 #if !defined(__SANITIZE_ADDRESS__)
