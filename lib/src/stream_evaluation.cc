@@ -588,14 +588,29 @@ Result<Evaluation> evaluate_in_blocks(const ComparisonSetup& setup, WavBlockRead
   const PairLengths l = pair_lengths(setup);
 
   // The loudness model's checks come first on the whole-file path (channel
-  // 0's reference, then its cut side), then the MLD evaluation's.
+  // 0's reference, then its cut side), then the MLD evaluation's. The
+  // progress steps are told in the order that path tells them: on one
+  // thread each step right before its channel and side, so a failure stops
+  // the list where the whole-file path stops it; on several, every step
+  // before the MLD evaluation.
+  const uint32_t jobs = options.evaluation.jobs;
+  const auto report_steps = [&options, channels](size_t from, size_t to) {
+    if (!options.evaluation.progress) return;
+    for (size_t item = from; item < to; ++item) {
+      options.evaluation.progress(step_of_item(item, channels));
+    }
+  };
+  const size_t steps = size_t{channels} * 2;
   const size_t block_frames = std::max<size_t>(options.block_frames, 1);
   SideLoudness ref_loudness(ref, channels, setup.compared_len(LoudnessSide::kRef), block_frames);
   SideLoudness cut_loudness(cut, channels, setup.compared_len(LoudnessSide::kCut), block_frames);
+  report_steps(0, 1);
   SONIVEX_RETURN_IF_ERROR(
       ref_loudness.start(ref.layout().sample_rate, setup.config.playback_level));
+  report_steps(1, 2);
   SONIVEX_RETURN_IF_ERROR(
       cut_loudness.start(cut.layout().sample_rate, setup.config.playback_level));
+  if (jobs > 1) report_steps(2, steps);
 
   Evaluation evaluation;
   evaluation.ignored_ref = setup.ignored_ref;
@@ -607,17 +622,13 @@ Result<Evaluation> evaluate_in_blocks(const ComparisonSetup& setup, WavBlockRead
                                                 cut_loudness.frames(), evaluation.ignored_ref,
                                                 evaluation.ignored_cut));
   }
+  if (jobs <= 1) report_steps(2, steps);
 
-  if (options.evaluation.progress) {
-    for (size_t item = 0; item < size_t{channels} * 2; ++item) {
-      options.evaluation.progress(step_of_item(item, channels));
-    }
-  }
   const uint64_t segments =
       segmented ? ceil_div(std::min(l.ref_pre, l.cut_pre), kLoudnessHop)
                 : std::min(ref_loudness.frames(), cut_loudness.frames());
   std::vector<RunningMld> mlds(channels, RunningMld(options.keep_segment_mld, segments));
-  LoudnessPass pass(ref_loudness, cut_loudness, channels, options.evaluation.jobs);
+  LoudnessPass pass(ref_loudness, cut_loudness, channels, jobs);
   std::vector<uint64_t> f_max(channels, 0);
   if (segmented) {
     SONIVEX_RETURN_IF_ERROR(evaluate_segments(setup, l, pass, ref_loudness, cut_loudness, mlds));

@@ -6,6 +6,7 @@
 // the failure's kind and text, the progress steps and the error pattern file.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -105,6 +106,18 @@ std::vector<Case> cases(const testing::TempDir& dir) {
   const std::string truncated = dir.write("short.wav", short_wav);
   const std::string not_riff = dir.write("not_riff.wav", "RIFX and more bytes than a header");
   const std::string epf = (dir.path() / "cut.epf").string();
+  // Files of no samples and of less than a loudness frame, and floats that
+  // are no numbers.
+  const std::string empty = dir.write("empty.wav", testing::wav_pcm16(48000, 1, {}));
+  const std::string tiny =
+      dir.write("tiny.wav", testing::wav_pcm16(48000, 1, std::vector<int16_t>(50, 300)));
+  std::vector<float> odd_floats(3000, 0.25f);
+  odd_floats[7] = std::numeric_limits<float>::quiet_NaN();
+  odd_floats[2000] = std::numeric_limits<float>::infinity();
+  odd_floats[2001] = -0.0f;
+  const std::string floats = dir.write("floats.wav", testing::wav_float32(48000, 1, odd_floats));
+  std::vector<float> zero_floats(3000, 0.0f);
+  const std::string zeros = dir.write("zeros.wav", testing::wav_float32(48000, 1, zero_floats));
 
   return {
       {"speech", files(fixture("speech_ref.wav"), fixture("speech_cut.wav"))},
@@ -122,6 +135,11 @@ std::vector<Case> cases(const testing::TempDir& dir) {
       {"zero_right", files(fixture("zero_right_ref.wav"), fixture("zero_right_cut.wav"))},
       {"zero_right_swapped", files(fixture("zero_right_cut.wav"), fixture("zero_right_ref.wav"))},
       {"bit_exact", files(tone, tone)},
+      {"empty_files", with(files(empty, empty), per_segment)},
+      {"empty_against_tiny", files(empty, tiny)},
+      {"tiny_against_empty", files(tiny, empty)},
+      {"nan_and_infinity", files(floats, zeros)},
+      {"nan_against_itself", with(files(floats, floats), per_segment)},
       {"bit_exact_per_segment", with(files(stereo_ref, stereo_ref), per_segment)},
       {"cut_jbm_trace", with(files(jbm_ref, jbm_cut), cut_trace)},
       {"cut_jbm_trace_three_jobs", with(with(files(jbm_ref, jbm_cut), cut_trace), jobs)},
