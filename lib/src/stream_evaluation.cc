@@ -24,13 +24,17 @@
 //     thread in segment, channel and band order, so the digits do not
 //     depend on `jobs`.
 //
-//  3. Statistics: both files side by side again, block by block, one
-//     statistics walk per channel against the final ignored regions.
+//  3. Statistics: one statistics walk per channel against the final ignored
+//     regions, over both files side by side. Without mappings this is no
+//     pass of its own: both files then have one length, pass 2 reads them
+//     side by side, block for block, and no MLD adds a region, so the walks
+//     take pass 2's blocks. With a mapping both files are read again.
 //
-// Why the statistics need a pass of their own: they compare the samples at
-// the same file position on both sides, while the MLD reads each side where
-// the mapping puts a segment, and the statistics of channel 0 need the
-// ignored regions that every channel's MLD adds. Those regions depend on the
+// Why the statistics need a pass of their own with a mapping: they compare
+// the samples at the same file position on both sides, while the MLD reads
+// each side where the mapping puts a segment (a cut stretched by seconds is
+// seconds ahead), and the statistics of channel 0 need the ignored regions
+// that every channel's MLD adds. Those regions depend on the
 // mappings and lengths only (which segments are skipped, how far evaluated
 // segments reach), never on sample values, so they are the same for every
 // channel: they are worked out before pass 2, in a walk over the segments'
@@ -39,6 +43,9 @@
 // computed, with the failure the whole-file evaluation gives (its loudness
 // failures, the only ones that come before, depend on the lengths alone and
 // are checked first).
+//
+// Threads: the engines' feeds of a block run on threads that stay for the
+// whole pass (FeedWorkers); everything else runs on the calling thread.
 //
 // What stays in memory: the blocks (both sides, interleaved and per
 // channel), each channel's engines and row windows, each channel's running
@@ -160,6 +167,9 @@ class SideLoudness {
   float value(uint16_t c, uint64_t frame, size_t band) const {
     return channels_state_[c].window.value(frame, band);
   }
+
+  // Channel c's samples of the block read last.
+  const std::vector<float>& block(uint16_t c) const { return channels_state_[c].block; }
 
   void drop_below(uint64_t frame) {
     for (Channel& channel : channels_state_) channel.window.drop_below(frame);
@@ -305,6 +315,10 @@ class LoudnessPass {
         channels_(channels),
         workers_(std::min<uint32_t>(std::max<uint32_t>(jobs, 1), 2 * uint32_t{channels})) {}
 
+  // Told after each block read on both sides at the same positions; every
+  // block must then be read on both sides together (files of one length).
+  void on_blocks_side_by_side(std::function<void()> told) { both_read_ = std::move(told); }
+
   // Reads and feeds blocks until each side holds the frames below its end.
   Status ensure(uint64_t ref_end, uint64_t cut_end) {
     const uint64_t ends[2] = {ref_end, cut_end};
@@ -322,6 +336,11 @@ class LoudnessPass {
         }
       }
       workers_.run(items_.size(), feed_item_);
+      if (both_read_) {
+        SONIVEX_RETURN_IF_ERROR(check(reading[0] && reading[1],
+                                      "assertion failed: both sides read side by side"));
+        both_read_();
+      }
     }
     SONIVEX_RETURN_IF_ERROR(check(sides_[0]->ready_end() >= ref_end &&
                                       sides_[1]->ready_end() >= cut_end,
@@ -338,6 +357,7 @@ class LoudnessPass {
   uint16_t channels_;
   FeedWorkers workers_;
   std::vector<Item> items_;
+  std::function<void()> both_read_;
   const std::function<void(size_t)> feed_item_ = [this](size_t i) {
     sides_[items_[i].side]->feed(items_[i].channel);
   };
@@ -515,6 +535,33 @@ Status evaluate_segments(const ComparisonSetup& setup, const PairLengths& l, Lou
   return Status();
 }
 
+// One statistics walk per channel against the final ignored regions.
+Result<std::vector<ChannelStatisticsWalk>> statistics_walks(const ComparisonSetup& setup,
+                                                            const RangeTracker& ignored_ref,
+                                                            const RangeTracker& ignored_cut) {
+  const uint16_t channels = setup.config.channels;
+  const bool time_scaled = setup.ref_mapping || setup.cut_mapping;
+  std::vector<ChannelStatisticsWalk> walks;
+  walks.reserve(channels);
+  for (uint16_t c = 0; c < channels; ++c) {
+    SONIVEX_ASSIGN_OR_RETURN(
+        ChannelStatisticsWalk walk,
+        ChannelStatisticsWalk::create(ignored_ref.ranges(), ignored_cut.ranges(),
+                                      setup.compared_len(LoudnessSide::kRef),
+                                      setup.compared_len(LoudnessSide::kCut),
+                                      setup.config.frame_size, time_scaled));
+    walks.push_back(std::move(walk));
+  }
+  return walks;
+}
+
+std::vector<ChannelStatistics> finish_walks(const std::vector<ChannelStatisticsWalk>& walks) {
+  std::vector<ChannelStatistics> statistics;
+  statistics.reserve(walks.size());
+  for (const ChannelStatisticsWalk& walk : walks) statistics.push_back(walk.finish());
+  return statistics;
+}
+
 // Pass 3: every channel's statistics, both files side by side.
 Result<std::vector<ChannelStatistics>> statistics_pass(const ComparisonSetup& setup,
                                                        WavBlockReader& ref, WavBlockReader& cut,
@@ -524,16 +571,8 @@ Result<std::vector<ChannelStatistics>> statistics_pass(const ComparisonSetup& se
   const uint16_t channels = setup.config.channels;
   const uint64_t ref_len = setup.compared_len(LoudnessSide::kRef);
   const uint64_t cut_len = setup.compared_len(LoudnessSide::kCut);
-  const bool time_scaled = setup.ref_mapping || setup.cut_mapping;
-  std::vector<ChannelStatisticsWalk> walks;
-  walks.reserve(channels);
-  for (uint16_t c = 0; c < channels; ++c) {
-    SONIVEX_ASSIGN_OR_RETURN(
-        ChannelStatisticsWalk walk,
-        ChannelStatisticsWalk::create(ignored_ref.ranges(), ignored_cut.ranges(), ref_len,
-                                      cut_len, setup.config.frame_size, time_scaled));
-    walks.push_back(std::move(walk));
-  }
+  SONIVEX_ASSIGN_OR_RETURN(std::vector<ChannelStatisticsWalk> walks,
+                           statistics_walks(setup, ignored_ref, ignored_cut));
   SONIVEX_RETURN_IF_ERROR(ref.start_pass());
   SONIVEX_RETURN_IF_ERROR(cut.start_pass());
   std::vector<float> ref_block, cut_block, ref_channel, cut_channel;
@@ -554,10 +593,7 @@ Result<std::vector<ChannelStatistics>> statistics_pass(const ComparisonSetup& se
       walks[c].add(ref_channel, cut_channel);
     }
   }
-  std::vector<ChannelStatistics> statistics;
-  statistics.reserve(channels);
-  for (const ChannelStatisticsWalk& walk : walks) statistics.push_back(walk.finish());
-  return statistics;
+  return finish_walks(walks);
 }
 
 }  // namespace
@@ -630,16 +666,31 @@ Result<Evaluation> evaluate_in_blocks(const ComparisonSetup& setup, WavBlockRead
   std::vector<RunningMld> mlds(channels, RunningMld(options.keep_segment_mld, segments));
   LoudnessPass pass(ref_loudness, cut_loudness, channels, jobs);
   std::vector<uint64_t> f_max(channels, 0);
+  std::vector<ChannelStatistics> statistics(channels);
   if (segmented) {
     SONIVEX_RETURN_IF_ERROR(evaluate_segments(setup, l, pass, ref_loudness, cut_loudness, mlds));
+    if (options.statistics) {
+      SONIVEX_ASSIGN_OR_RETURN(statistics,
+                               statistics_pass(setup, ref, cut, evaluation.ignored_ref,
+                                               evaluation.ignored_cut, block_frames));
+    }
   } else {
+    // Without mappings both files have one length and are read side by side
+    // in pass 2, and no region is added: the statistics run on its blocks.
+    Result<std::vector<ChannelStatisticsWalk>> walks =
+        statistics_walks(setup, evaluation.ignored_ref, evaluation.ignored_cut);
+    if (options.statistics && walks.ok()) {
+      pass.on_blocks_side_by_side([&walks, &ref_loudness, &cut_loudness, channels] {
+        for (uint16_t c = 0; c < channels; ++c) {
+          (*walks)[c].add(ref_loudness.block(c), cut_loudness.block(c));
+        }
+      });
+    }
     SONIVEX_RETURN_IF_ERROR(evaluate_frames(pass, ref_loudness, cut_loudness, mlds, f_max));
-  }
-
-  std::vector<ChannelStatistics> statistics(channels);
-  if (options.statistics) {
-    SONIVEX_ASSIGN_OR_RETURN(statistics, statistics_pass(setup, ref, cut, evaluation.ignored_ref,
-                                                         evaluation.ignored_cut, block_frames));
+    if (options.statistics) {
+      if (!walks.ok()) return walks.status();
+      statistics = finish_walks(*walks);
+    }
   }
   evaluation.channels.reserve(channels);
   for (uint16_t c = 0; c < channels; ++c) {
