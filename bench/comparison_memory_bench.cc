@@ -1,5 +1,6 @@
 // Whole comparisons of the speech pairs that scripts/make_memory_bench.sh
-// makes (1, 2 and 16 channels at 1, 10 and 60 minutes, in build/mem_bench or
+// makes (1, 2 and 16 channels at 1, 10 and 60 minutes, 16 channels at 46
+// instead of 60: the longest a WAV file holds; in build/mem_bench or
 // the folder SONIVEX_MEM_BENCH_DIR names), with the files read in blocks
 // (compare_files) and read whole (the reference path), as the library runs
 // them. Each comparison runs in a child process, so that its peak resident
@@ -11,7 +12,7 @@
 //
 // A pair whose files are missing is skipped with a message. The whole-file
 // runs of long pairs need the memory they measure (about 41 MB per
-// channel-minute): 16 channels for an hour would need 40 GB.
+// channel-minute): 16 channels for 46 minutes need 30 GB.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -78,10 +79,11 @@ void BM_Compare(benchmark::State& state, int channels, int minutes, bool whole) 
 void register_all() {
   for (const int minutes : {1, 10, 60}) {
     for (const int channels : {1, 2, 16}) {
+      const int pair_minutes = channels == 16 && minutes == 60 ? 46 : minutes;
       for (const bool whole : {false, true}) {
         const std::string name = std::string(whole ? "BM_CompareWholeFiles/" : "BM_CompareInBlocks/") +
-                                 std::to_string(channels) + "ch_" + std::to_string(minutes) + "min";
-        benchmark::RegisterBenchmark(name.c_str(), BM_Compare, channels, minutes, whole)
+                                 std::to_string(channels) + "ch_" + std::to_string(pair_minutes) + "min";
+        benchmark::RegisterBenchmark(name.c_str(), BM_Compare, channels, pair_minutes, whole)
             ->ArgName("jobs")
             ->Arg(2)
             ->Iterations(1)

@@ -3,6 +3,9 @@
 # real speech (espeak-ng) against an Opus round trip of it (32 kbit/s per
 # channel), 48 kHz 16-bit, for 1, 2 and 16 channels at 1, 10 and 60 minutes:
 #   <channels>ch_<minutes>min_ref.wav, <channels>ch_<minutes>min_cut.wav
+# but 16 channels at 46 minutes instead of 60: a RIFF file holds at most
+# 4 GiB of samples, 46.6 minutes of 16 channels (a longer file's sizes wrap
+# around, and readers see only what they declare).
 # Channel c is the speech delayed by c x 0.37 s, on both sides alike.
 # Usage: scripts/make_memory_bench.sh [WORK_DIR]
 # WORK_DIR (default build/mem_bench) gets the files (about 16 GB); existing
@@ -50,7 +53,9 @@ make_side() {
 }
 
 for channels in 1 2 16; do
-  for minutes in 1 10 60; do
+  longest=60
+  [ "$channels" -eq 16 ] && longest=46
+  for minutes in 1 10 "$longest"; do
     name=${channels}ch_${minutes}min
     [ -f "${name}_ref.wav" ] && [ -f "${name}_cut.wav" ] && continue
     make_side long_ref.wav "${name}_ref.wav.part" "$channels" "$minutes"

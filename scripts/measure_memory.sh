@@ -2,7 +2,8 @@
 # Peak memory (the maximum resident set size that /usr/bin/time -v reports)
 # and wall time of whole runs of sonivex-cli on the speech pairs that
 # scripts/make_memory_bench.sh makes: 1, 2 and 16 channels at 1, 10 and 60
-# minutes. Prints one Markdown table row per pair.
+# minutes (16 channels at 46: the longest a WAV file holds). Prints one
+# Markdown table row per pair.
 # Usage: scripts/measure_memory.sh [WORK_DIR] [-- SONIVEX_CLI_ARGUMENTS...]
 #   WORK_DIR   the pairs (default build/mem_bench)
 #   arguments  passed to every run after the two files, e.g. -- --jobs 2
@@ -20,7 +21,7 @@ work=$root/build/mem_bench
 if [ $# -gt 0 ] && [ "$1" != "--" ]; then work=$1; shift; fi
 [ $# -gt 0 ] && [ "$1" = "--" ] && shift
 extra=("$@")
-pairs=${PAIRS:-"1ch_1min 2ch_1min 16ch_1min 1ch_10min 2ch_10min 16ch_10min 1ch_60min 2ch_60min 16ch_60min"}
+pairs=${PAIRS:-"1ch_1min 2ch_1min 16ch_1min 1ch_10min 2ch_10min 16ch_10min 1ch_60min 2ch_60min 16ch_46min"}
 
 [ -x "$cli" ] || { echo "no program at $cli: build the release preset first" >&2; exit 1; }
 [ -x /usr/bin/time ] || { echo "needs GNU time at /usr/bin/time (apt-get install time)" >&2; exit 1; }
