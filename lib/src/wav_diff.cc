@@ -57,6 +57,40 @@ std::optional<Status> check_length_tolerance(uint64_t a, const char* a_name, uin
                                 std::to_string(diff) + " samples) longer than " + shorter);
 }
 
+namespace {
+
+// A time-scaling decoder or tool plays its input at most a few times faster
+// than real time; a mapping whose unscaled time is far longer than its played
+// file could explain comes from a broken timestamp, and evaluating it would
+// cost work and memory in proportion to that claimed time. Allowed: four
+// times the played length plus a minute.
+constexpr uint64_t kMaxScalingFactor = 4;
+constexpr uint64_t kUnscaledSlackSamples = uint64_t{60} * kSupportedSampleRate;
+
+// "500ms (24000 samples)", or the samples alone when their duration does not
+// fit in 64 bits of microseconds.
+std::string time_and_samples(uint64_t samples) {
+  const std::string count = std::to_string(samples) + " samples";
+  const std::optional<Duration> duration = samples_to_duration(samples, kSupportedSampleRate);
+  return duration ? format_duration(*duration) + " (" + count + ")" : count;
+}
+
+std::optional<Status> check_unscaled_length(const TsmMapping& mapping, const char* trace_name,
+                                            const char* wav_name) {
+  const uint64_t played = mapping.len_post_tsm();
+  const uint64_t unscaled = mapping.len_pre_tsm();
+  const uint64_t limit = played > (UINT64_MAX - kUnscaledSlackSamples) / kMaxScalingFactor
+                             ? UINT64_MAX
+                             : played * kMaxScalingFactor + kUnscaledSlackSamples;
+  if (unscaled <= limit) return std::nullopt;
+  return Status::reported_error(std::string(trace_name) + " - unscaled time of " +
+                                time_and_samples(unscaled) + " is far longer than the " +
+                                time_and_samples(played) + " of the " + wav_name +
+                                " can explain");
+}
+
+}  // namespace
+
 Lengths ComparisonSetup::lengths() const {
   const TsmMapping* ref = ref_mapping.get();
   const TsmMapping* cut = cut_mapping.get();
@@ -113,6 +147,12 @@ Result<WavDiff> WavDiff::create(WavData ref, WavData cut, const WavDiffOptions& 
   if (auto e = check_length_tolerance(ref_pre, "ref wav", cut_pre, "cut wav",
                                       config.frame_size - 1)) {
     return *e;
+  }
+  if (ref_mapping) {
+    if (auto e = check_unscaled_length(*ref_mapping, "ref trace", "ref wav")) return *e;
+  }
+  if (cut_mapping) {
+    if (auto e = check_unscaled_length(*cut_mapping, "cut trace", "cut wav")) return *e;
   }
 
   setup.bit_exact = ref.bits_per_sample == cut.bits_per_sample &&

@@ -31,7 +31,9 @@ std::string usage_error(const std::string& message) {
 }
 
 // Two timestamps 5000 frames apart: an error pattern of 10 kB.
-const char kGapTrace[] = "0;0;12;20;1;0\n1;100000;33;40;1;0\n";
+// 5000 frames of RTP time played in as long, so that the error pattern file
+// (10 002 bytes) outgrows the file size limit below.
+const char kGapTrace[] = "0;0;12;20;1;0\n1;100000;33;100000;1;0\n";
 
 TEST(OutputFilesTest, AnOutputThatNamesAnInputIsAUsageError) {
   const TempDir dir;

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
@@ -15,29 +16,68 @@
 namespace sonivex {
 namespace {
 
-// Reads the whole file; on failure returns false with errno set.
-bool read_whole_file(const std::string& path, std::string& contents) {
+// A trace is a few dozen bytes per 20 ms frame: 64 MiB hold about twelve
+// hours of a JBM trace, and no sound row comes near a mebibyte. Devices and
+// pipes that never end (/dev/zero) stop at these bounds instead of filling
+// the memory.
+constexpr size_t kMaxTraceBytes = size_t{64} << 20;
+constexpr size_t kMaxLineBytes = size_t{1} << 20;
+
+// Why reading a trace file stopped short.
+enum class ReadStop { kNone, kSystemError, kTooLarge, kLineTooLong };
+
+struct WholeFile {
+  std::string contents;
+  ReadStop stop = ReadStop::kNone;
+  int error = 0;           // errno for kSystemError
+  uint64_t long_line = 0;  // the line number for kLineTooLong
+};
+
+// Reads the whole file, within the bounds above.
+WholeFile read_whole_file(const std::string& path) {
+  WholeFile file;
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
+  if (fd < 0) {
+    file.error = errno;
+    file.stop = ReadStop::kSystemError;
+    return file;
+  }
   struct stat info {};
   if (::fstat(fd, &info) == 0 && info.st_size > 0) {
-    contents.reserve(static_cast<size_t>(info.st_size));
+    file.contents.reserve(static_cast<size_t>(std::min<off_t>(info.st_size, kMaxTraceBytes)));
   }
+  uint64_t line = 1;
+  size_t line_bytes = 0;  // bytes of the current line so far
   char buffer[1 << 16];
-  while (true) {
+  while (file.stop == ReadStop::kNone) {
     const ssize_t n = ::read(fd, buffer, sizeof buffer);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
-      const int saved = errno;
-      ::close(fd);
-      errno = saved;
-      return false;
+      file.error = errno;
+      file.stop = ReadStop::kSystemError;
+      break;
     }
     if (n == 0) break;
-    contents.append(buffer, static_cast<size_t>(n));
+    const std::string_view chunk(buffer, static_cast<size_t>(n));
+    for (char c : chunk) {
+      if (c == '\n') {
+        ++line;
+        line_bytes = 0;
+      } else if (++line_bytes > kMaxLineBytes) {
+        file.long_line = line;
+        file.stop = ReadStop::kLineTooLong;
+        break;
+      }
+    }
+    if (file.stop != ReadStop::kNone) break;
+    if (file.contents.size() + chunk.size() > kMaxTraceBytes) {
+      file.stop = ReadStop::kTooLarge;
+      break;
+    }
+    file.contents.append(chunk);
   }
   ::close(fd);
-  return true;
+  return file;
 }
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
@@ -113,11 +153,23 @@ const char* cell_error_name(CellError error) {
 }  // namespace
 
 Result<std::string> read_trace_file(const std::string& path, std::string_view file_kind) {
-  std::string contents;
+  WholeFile file = read_whole_file(path);
   const std::string failure = "failed to read " + std::string(file_kind) + ": ";
-  if (!read_whole_file(path, contents)) return Status::fatal(failure + std::strerror(errno));
-  if (!is_valid_utf8(contents)) return Status::fatal(failure + "stream did not contain valid UTF-8");
-  return contents;
+  switch (file.stop) {
+    case ReadStop::kSystemError:
+      return Status::fatal(failure + std::strerror(file.error));
+    case ReadStop::kTooLarge:
+      return Status::fatal(failure + quote(path) + " is larger than 64 MiB");
+    case ReadStop::kLineTooLong:
+      return Status::fatal(failure + "line " + std::to_string(file.long_line) + " of " +
+                           quote(path) + " is longer than 1 MiB");
+    case ReadStop::kNone:
+      break;
+  }
+  if (!is_valid_utf8(file.contents)) {
+    return Status::fatal(failure + "stream did not contain valid UTF-8");
+  }
+  return std::move(file.contents);
 }
 
 TraceLineReader::TraceLineReader(std::string_view text)
@@ -206,7 +258,15 @@ std::variant<double, CellError> parse_float_cell(std::string_view cell) {
   return value;
 }
 
-std::string quote_cell(std::string_view cell) { return quote(cell); }
+std::string quote_cell(std::string_view cell) {
+  if (cell.size() <= kMaxQuotedCellBytes) return quote(cell);
+  // Cut at a character boundary: the text is valid UTF-8, so only
+  // continuation bytes (10xxxxxx) have to be stepped back over.
+  size_t cut = kMaxQuotedCellBytes;
+  while (cut > 0 && (static_cast<unsigned char>(cell[cut]) & 0xC0) == 0x80) --cut;
+  return quote(cell.substr(0, cut)) + "... (cut: " + std::to_string(cell.size()) +
+         " bytes in all)";
+}
 
 std::string integer_cell_error_text(std::string_view cell, CellError error) {
   return "cannot parse integer cell " + quote_cell(cell) + ": " + cell_error_name(error);
