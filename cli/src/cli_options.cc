@@ -236,6 +236,22 @@ std::optional<UsageMessage> find_conflict(const std::vector<ArgumentId>& given) 
   return std::nullopt;
 }
 
+// "--json -" takes standard output for the document: nothing else may print
+// there.
+std::optional<UsageMessage> find_stdout_conflict(const CliOptions& options) {
+  if (!json_to_stdout(options)) return std::nullopt;
+  std::optional<ArgumentId> other;
+  if (options.print_per_segment_mld) {
+    other = ArgumentId::kPrintPerSegmentMld;
+  } else if (options.print_ctest_measurement) {
+    other = ArgumentId::kPrintCtestMeasurement;
+  }
+  if (!other) return std::nullopt;
+  return UsageMessage{"The argument '--json -' (the JSON document on standard output) cannot be "
+                      "used with '" +
+                      display_name(argument_info(*other)) + "'"};
+}
+
 // Missing positional file names first, then options that a given one needs.
 std::optional<UsageMessage> find_missing(const std::vector<ArgumentId>& given,
                                          size_t positional_count) {
@@ -276,6 +292,7 @@ CliParseOutcome parse_cli(std::span<const std::string> args) {
   CliOptions options = std::move(scanner.options());
   options.ref_wav_filename = scanner.positionals()[0];
   options.cut_wav_filename = scanner.positionals()[1];
+  if (auto conflict = find_stdout_conflict(options)) return usage_error(*conflict);
   return options;
 }
 

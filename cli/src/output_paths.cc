@@ -74,7 +74,10 @@ std::optional<UsageError> find_output_overwriting_a_file(const CliOptions& optio
 
   std::vector<NamedFile> outputs;
   if (options.plot) outputs.push_back({option_name(ArgumentId::kPlot), *options.plot});
-  if (options.json) outputs.push_back({option_name(ArgumentId::kJson), *options.json});
+  // "--json -" is standard output, not a file.
+  if (options.json && !json_to_stdout(options)) {
+    outputs.push_back({option_name(ArgumentId::kJson), *options.json});
+  }
   if (options.cut_jbm_trace_epf) {
     outputs.push_back({option_name(ArgumentId::kCutJbmTraceEpf), *options.cut_jbm_trace_epf});
   }

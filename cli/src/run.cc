@@ -33,9 +33,11 @@ struct ReportFiles {
   std::optional<ReportFile> json;
 };
 
+constexpr const char* kJsonWhat = "JSON report";
+
 void open_report_files(const CliOptions& options, ReportFiles& files) {
   if (options.plot) files.plot.emplace("plot", *options.plot);
-  if (options.json) files.json.emplace("JSON report", *options.json);
+  if (options.json && !json_to_stdout(options)) files.json.emplace(kJsonWhat, *options.json);
 }
 
 CompareOptions compare_options(const CliOptions& cli) {
@@ -71,11 +73,49 @@ std::string unwrap_document(Result<std::string> document) {
   return std::move(document).value();
 }
 
-int report_error(const CompareOptions& options, ReportFiles& files,
+// The JSON document of the run's outcome where --json asks for it: into its
+// file, or onto standard output for "--json -". `fresh_file` opens the file
+// anew (a stop may come before it was opened, or from its own write).
+void write_json(const CliOptions& cli, const CompareOptions& options, ReportFiles& files,
+                const Result<Comparison>& outcome, bool fresh_file = false) {
+  if (!cli.json) return;
+  const std::string document = unwrap_document(json_document(options, outcome));
+  if (json_to_stdout(cli)) {
+    write_stdout(document);
+    finish_stdout();
+    return;
+  }
+  if (fresh_file || !files.json) files.json.emplace(kJsonWhat, *cli.json);
+  // A failure to write the document itself leaves the file as it was: there
+  // is nothing left to tell it with.
+  set_fatal_stop_hook(nullptr);
+  files.json->write_and_close(document);
+}
+
+// While it lives, a fatal stop leaves a JSON document with its message and
+// the verdict "fatal", so that the file always describes the latest run that
+// got past the command line.
+class JsonOnFatalStop {
+ public:
+  JsonOnFatalStop(const CliOptions& cli, const CompareOptions& options, ReportFiles& files) {
+    if (!cli.json) return;
+    set_fatal_stop_hook([&cli, &options, &files](std::string_view message) {
+      write_json(cli, options, files, Result<Comparison>(Status::fatal(std::string(message))),
+                 /*fresh_file=*/true);
+    });
+  }
+  ~JsonOnFatalStop() { set_fatal_stop_hook(nullptr); }
+  JsonOnFatalStop(const JsonOnFatalStop&) = delete;
+  JsonOnFatalStop& operator=(const JsonOnFatalStop&) = delete;
+};
+
+int report_error(const CliOptions& cli, const CompareOptions& options, ReportFiles& files,
                  const Result<Comparison>& outcome) {
-  write_stdout("Error: " + outcome.status().message() + "\n");
-  finish_stdout();
-  if (files.json) files.json->write_and_close(unwrap_document(json_document(options, outcome)));
+  if (!json_to_stdout(cli)) {
+    write_stdout("Error: " + outcome.status().message() + "\n");
+    finish_stdout();
+  }
+  write_json(cli, options, files, outcome);
   return kExitFailed;
 }
 
@@ -119,24 +159,27 @@ void write_report_files(const CliOptions& cli, const CompareOptions& options,
     plot.overall_mld = comparison.report.overall_mld();
     files.plot->write_and_close(render_mld_plot(plot));
   }
-  if (files.json) files.json->write_and_close(unwrap_document(json_document(options, outcome)));
+  write_json(cli, options, files, outcome);
 }
 
 int compare(const CliOptions& cli) {
   ReportFiles files;
+  const CompareOptions options = compare_options(cli);
+  const JsonOnFatalStop json_on_fatal_stop(cli, options, files);
   open_report_files(cli, files);
 
-  const CompareOptions options = compare_options(cli);
   const Result<Comparison> outcome = compare_with_progress(options);
   if (!outcome.ok()) {
     if (outcome.status().kind() == StatusKind::kReportedError) {
-      return report_error(options, files, outcome);
+      return report_error(cli, options, files, outcome);
     }
     fatal_stop(outcome.status().message());
   }
   const Comparison& comparison = *outcome;
 
-  if (comparison.report.bit_exact) {
+  if (json_to_stdout(cli)) {
+    // The document takes the place of the text report.
+  } else if (comparison.report.bit_exact) {
     if (cli.print_per_segment_mld) write_stdout(per_segment_table(comparison));
     if (cli.print_ctest_measurement) write_stdout(ctest_measurement_bit_exact());
   } else {

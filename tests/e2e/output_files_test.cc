@@ -139,9 +139,9 @@ TEST(OutputFilesTest, AFullDiskLeavesTheOldFilesWholeAndNoTemporaryFile) {
 }
 
 // The temporary files are made before the inputs are read; a run that stops
-// on an input removes them: an old file stays as it was and a new one is
-// never created.
-TEST(OutputFilesTest, ARunThatStopsEarlyLeavesNoNewFileAndNoTemporaryFile) {
+// on an input removes them: the plot is never created, and the JSON file is
+// replaced by the document of the stop, so that it describes this run.
+TEST(OutputFilesTest, ARunThatStopsEarlyLeavesNoNewPlotAndNoTemporaryFile) {
   const TempDir dir;
   const std::string old_json = dir.write("old.json", "{\"old\": true}\n");
   const std::string new_svg = (dir.path() / "new.svg").string();
@@ -149,7 +149,8 @@ TEST(OutputFilesTest, ARunThatStopsEarlyLeavesNoNewFileAndNoTemporaryFile) {
   const ProgramOutput run =
       run_cli({example_wav("ref.wav"), bad_cut, "--json", old_json, "--plot", new_svg});
   EXPECT_EQ(run.status, 101);
-  EXPECT_EQ(read_file(old_json), "{\"old\": true}\n");
+  EXPECT_NE(read_file(old_json).find("\"error\": \"Failed to read enough bytes.\""),
+            std::string::npos);
   EXPECT_EQ(names_in(dir.path()), (std::set<std::string>{"old.json", "bad.wav"}));
 }
 
