@@ -25,6 +25,9 @@ struct LibraryMath {
 /// Resolved and probed on first use (thread-safe); the same afterwards.
 const LibraryMath& library_math();
 
+/// std::log10 and std::pow behind the same pointers.
+LibraryMath standard_math();
+
 /// Whether `math` gives bit for bit the results of std::log10 and std::pow
 /// on the probe arguments.
 bool matches_standard_math(const LibraryMath& math);

@@ -30,6 +30,13 @@
 
 namespace mld {
 
+/// The sample rate the engine's coefficients are built for, in Hz.
+inline constexpr uint32_t kPeaqSampleRate = 48000;
+/// Input samples per output row (2 ms at kPeaqSampleRate).
+inline constexpr int32_t kPeaqRowSamples = 96;
+/// Auditory bands, the columns of every output row.
+inline constexpr int32_t kPeaqBands = 40;
+
 /// The model state of one analysed signal; defined in mld/peaq_state.h. The
 /// caller never touches it.
 struct PeaqState;
