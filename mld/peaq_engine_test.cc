@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <limits>
 #include <memory>
+#include <ostream>
 #include <numbers>
 #include <random>
 #include <string>
@@ -23,6 +24,10 @@
 #include "support/raw_audio.h"
 
 namespace mld {
+
+// Test names and messages show the instruction set by name.
+void PrintTo(Isa isa, std::ostream* out) { *out << isa_name(isa); }
+
 namespace {
 
 constexpr int32_t kFrame = 1920;
