@@ -55,7 +55,8 @@ void set_band_constants(PeaqState& state, int k) {
   const double internal_noise = std::pow(10.0, 0.1456 * std::pow(f, -0.8));
   state.internal_noise[k] = static_cast<float>(internal_noise);
 
-  const double smooth_coef = std::exp(-static_cast<double>(kPeaqRowSamples) / (kSampleRate * (0.008 + 0.042 * 100.0 / fc)));
+  const double row_samples = kPeaqRowSamples;
+  const double smooth_coef = std::exp(-row_samples / (kSampleRate * (0.008 + 0.042 * 100.0 / fc)));
   const float a = static_cast<float>(smooth_coef);
   state.smooth_a[k] = a;
   state.smooth_b[k] = 1.0f - a;

@@ -366,8 +366,9 @@ TEST_P(PeaqEngineVersionTest, SameBitsAsTheStraightforwardEngine) {
 
 // The float accumulator of the smoothing window absorbs most errors in the
 // last bits of the stages before it, so the output alone would miss them:
-// frame by frame, with each version of the stages, the ear-weighted filter outputs, the spreading factors and
-// the band energies against the oracle's, bit for bit.
+// frame by frame, with each version of the stages, the ear-weighted filter
+// outputs, the spreading factors and the band energies against the oracle's,
+// bit for bit.
 TEST_P(PeaqEngineVersionTest, IntermediateStagesGiveTheSameBits) {
   std::vector<float> x = speech();
   x[30000] = std::numeric_limits<float>::quiet_NaN();  // band states stay NaN from here
