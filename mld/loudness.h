@@ -15,8 +15,8 @@
 
 namespace mld {
 
-// max(v, 0), with a not-a-number v giving 0.
-SONIVEX_ALWAYS_INLINE double at_least_zero(double v) { return v > 0.0 ? v : 0.0; }
+// max(v, floor), with a not-a-number v giving floor.
+inline double at_least(double v, double floor) { return v > floor ? v : floor; }
 
 // x = s·E/E_T + (1 − s); loudness = max(x^0.23 − 1, 0)·c. For 0 ≤ x ≤ 1 the
 // C library's x^0.23 is at most 1 (its error stays below one unit in the last
@@ -34,7 +34,7 @@ SONIVEX_ALWAYS_INLINE void compute_specific_loudness_in(PeaqState& state) {
     }
     for (int k = 0; k < kBands; ++k) {
       const bool below_one = x[k] >= 0.0 && x[k] <= 1.0;
-      const double y = below_one ? 0.0 : at_least_zero(pow(x[k], 0.23) - 1.0);
+      const double y = below_one ? 0.0 : at_least(pow(x[k], 0.23) - 1.0, 0.0);
       state.loudness[t][k] = y * state.loudness_scale[k];
     }
   }

@@ -63,12 +63,19 @@ Isa choose_at_startup() {
 #endif
 }
 
-std::atomic<Isa>& isa_in_use() {
-  static std::atomic<Isa> isa{startup_instruction_set()};
-  return isa;
+// The version in use: its instruction set, and its row of the table, which
+// every stage call reads.
+struct InUse {
+  std::atomic<Isa> isa;
+  std::atomic<const StageKernels*> kernels;
+};
+
+InUse& in_use() {
+  static InUse chosen{startup_instruction_set(), version(startup_instruction_set())};
+  return chosen;
 }
 
-const StageKernels& kernels() { return *version(isa_in_use().load(std::memory_order_relaxed)); }
+const StageKernels& kernels() { return *in_use().kernels.load(std::memory_order_relaxed); }
 
 }  // namespace
 
@@ -101,11 +108,12 @@ Isa startup_instruction_set() {
   return isa;
 }
 
-Isa stage_instruction_set() { return isa_in_use().load(std::memory_order_relaxed); }
+Isa stage_instruction_set() { return in_use().isa.load(std::memory_order_relaxed); }
 
 bool use_instruction_set(Isa isa) {
   if (!isa_compiled(isa) || !cpu_supports(isa)) return false;
-  isa_in_use().store(isa, std::memory_order_relaxed);
+  in_use().isa.store(isa, std::memory_order_relaxed);
+  in_use().kernels.store(version(isa), std::memory_order_relaxed);
   return true;
 }
 
