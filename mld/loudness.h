@@ -15,9 +15,6 @@
 
 namespace mld {
 
-// max(v, floor), with a not-a-number v giving floor.
-inline double at_least(double v, double floor) { return v > floor ? v : floor; }
-
 // x = s·E/E_T + (1 − s); loudness = max(x^0.23 − 1, 0)·c. For 0 ≤ x ≤ 1 the
 // C library's x^0.23 is at most 1 (its error stays below one unit in the last
 // place of a value below 1), so the loudness is 0 without calling it.

@@ -127,6 +127,9 @@ SONIVEX_ALWAYS_INLINE V broadcast_vector(double x) {
   return v;
 }
 
+/// max(v, floor) of one value, with a not-a-number v giving floor.
+inline double at_least(double v, double floor) { return v > floor ? v : floor; }
+
 /// Eight consecutive doubles from `p`, which need not be aligned.
 SONIVEX_ALWAYS_INLINE Lanes load_lanes(const double* p) { return load_vector<Lanes>(p); }
 

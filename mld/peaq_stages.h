@@ -10,9 +10,8 @@ namespace mld {
 
 struct PeaqState;
 
-/// The instruction sets the filter bank, the spreading across bands, the
-/// smoothing and the loudness have versions for, in increasing order. All
-/// versions give the same digits.
+/// The instruction sets every stage below has a version for, in increasing
+/// order. All versions give the same digits.
 enum class Isa { kBaseline, kAvx2, kAvx512 };
 inline constexpr Isa kAllIsas[] = {Isa::kBaseline, Isa::kAvx2, Isa::kAvx512};
 

@@ -1,10 +1,13 @@
 // The level-dependent spreading across bands, in vectors of type V holding
-// kWidth<V> consecutive sub-steps, one per lane; shared by the spreading's
-// versions (spreading.cc, spreading_avx2.cc, spreading_avx512.cc), which
-// differ in V and in the block transpose that turns the energies band-minor.
+// kWidth<V> consecutive sub-steps, one per lane: first the upward-spreading
+// factors, whose cost is mostly the C library's log10 and pow one value at a
+// time, then the spreading itself. Shared by the spreading's versions
+// (spreading.cc, spreading_avx2.cc, spreading_avx512.cc), which differ in V
+// and in the block transpose that turns the energies band-minor.
 #ifndef SONIVEX_MLD_SPREADING_H_
 #define SONIVEX_MLD_SPREADING_H_
 
+#include "mld/library_math.h"
 #include "mld/peaq_state.h"
 #include "mld/transpose.h"
 
@@ -22,6 +25,37 @@ inline constexpr double kSpreadKeep = 0.0033277839454767255;
 inline constexpr double kSpreadNew = 0.9966722160545233;
 // Downward spreading: a fixed 31 dB per band, kSpreadBase^31.
 inline constexpr double kDownwardSpread = 0.08025812752234776;
+
+// The upward-spreading factor of every band and sub-step: kSpreadBase^slope
+// with a slope that falls with the band's level, smoothed over the sub-steps
+// in order. The levels in vectors; the C library's log10 and pow one value at
+// a time.
+template <typename V>
+SONIVEX_ALWAYS_INLINE void compute_spread_factors_in(PeaqState& state) {
+  const LibraryMath& math = library_math();
+  double (*const log10)(double) = math.log10;
+  double (*const pow)(double, double) = math.pow;
+  for (int k = 0; k < kBands; ++k) {
+    alignas(64) double level[kSubSteps];
+    for (int m = 0; m < kSubSteps; m += kWidth<V>) {
+      const V r = load_vector<V>(&state.re[k][m]);
+      const V i = load_vector<V>(&state.im[k][m]);
+      store_vector(&level[m], r * r + i * i);
+    }
+    const double offset = state.slope_offset[k];
+    double smoothed = state.spread_state[k];
+    // Each sub-step's log10 is called a step ahead, so that its call does
+    // not wait for the previous pow and the two overlap.
+    double log_level = log10(level[0]);
+    for (int m = 0; m < kSubSteps; ++m) {
+      const double slope = at_least(offset - 0.2 * (10.0 * log_level), 4.0);
+      if (m + 1 < kSubSteps) log_level = log10(level[m + 1]);
+      smoothed = kSpreadKeep * smoothed + kSpreadNew * pow(kSpreadBase, slope);
+      state.spread[k][m] = smoothed;
+    }
+    state.spread_state[k] = smoothed;
+  }
+}
 
 // Upward spreading into the targets t0 .. t0 + Count − 1 of kWidth<V>
 // sub-steps.

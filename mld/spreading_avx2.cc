@@ -1,5 +1,5 @@
-// The AVX2 version of the spreading across bands: four sub-steps side by
-// side, one 256-bit register per band.
+// The AVX2 version of the spreading stages: four sub-steps side by side, one
+// 256-bit register per band.
 #include "mld/spreading.h"
 #include "mld/stage_kernels.h"
 #include "mld/transpose_avx2.h"
@@ -11,6 +11,10 @@
 #endif
 
 namespace mld {
+
+[[gnu::target("avx2")]] void compute_spread_factors_avx2(PeaqState& state) {
+  compute_spread_factors_in<Quad>(state);
+}
 
 [[gnu::target("avx2")]] void spread_bands_avx2(PeaqState& state) {
   spread_all_sub_steps<TransposeQuads>(state);

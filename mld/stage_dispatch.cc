@@ -17,21 +17,24 @@ namespace {
 
 struct StageKernels {
   void (*run_filter_bank)(PeaqState&);
+  void (*compute_spread_factors)(PeaqState&);
   void (*spread_bands)(PeaqState&);
   void (*smooth_bands)(PeaqState&);
   void (*compute_specific_loudness)(PeaqState&);
 };
 
-constexpr StageKernels kBaselineKernels = {run_filter_bank_baseline, spread_bands_baseline,
-                                           smooth_bands_baseline,
-                                           compute_specific_loudness_baseline};
+constexpr StageKernels kBaselineKernels = {
+    run_filter_bank_baseline, compute_spread_factors_baseline, spread_bands_baseline,
+    smooth_bands_baseline, compute_specific_loudness_baseline};
 #ifdef SONIVEX_ENGINE_AVX2
-constexpr StageKernels kAvx2Kernels = {run_filter_bank_avx2, spread_bands_avx2, smooth_bands_avx2,
+constexpr StageKernels kAvx2Kernels = {run_filter_bank_avx2, compute_spread_factors_avx2,
+                                       spread_bands_avx2, smooth_bands_avx2,
                                        compute_specific_loudness_avx2};
 #endif
 #ifdef SONIVEX_ENGINE_AVX512
-constexpr StageKernels kAvx512Kernels = {run_filter_bank_avx512, spread_bands_avx512,
-                                         smooth_bands_avx512, compute_specific_loudness_avx512};
+constexpr StageKernels kAvx512Kernels = {run_filter_bank_avx512, compute_spread_factors_avx512,
+                                         spread_bands_avx512, smooth_bands_avx512,
+                                         compute_specific_loudness_avx512};
 #endif
 
 // Indexed by Isa; null where the version is not compiled.
@@ -118,6 +121,7 @@ bool use_instruction_set(Isa isa) {
 }
 
 void run_filter_bank(PeaqState& state) { kernels().run_filter_bank(state); }
+void compute_spread_factors(PeaqState& state) { kernels().compute_spread_factors(state); }
 void spread_bands(PeaqState& state) { kernels().spread_bands(state); }
 void smooth_bands(PeaqState& state) { kernels().smooth_bands(state); }
 void compute_specific_loudness(PeaqState& state) { kernels().compute_specific_loudness(state); }

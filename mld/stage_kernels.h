@@ -12,16 +12,19 @@ namespace mld {
 struct PeaqState;
 
 void run_filter_bank_baseline(PeaqState& state);
+void compute_spread_factors_baseline(PeaqState& state);
 void spread_bands_baseline(PeaqState& state);
 void smooth_bands_baseline(PeaqState& state);
 void compute_specific_loudness_baseline(PeaqState& state);
 
 void run_filter_bank_avx2(PeaqState& state);
+void compute_spread_factors_avx2(PeaqState& state);
 void spread_bands_avx2(PeaqState& state);
 void smooth_bands_avx2(PeaqState& state);
 void compute_specific_loudness_avx2(PeaqState& state);
 
 void run_filter_bank_avx512(PeaqState& state);
+void compute_spread_factors_avx512(PeaqState& state);
 void spread_bands_avx512(PeaqState& state);
 void smooth_bands_avx512(PeaqState& state);
 void compute_specific_loudness_avx512(PeaqState& state);
