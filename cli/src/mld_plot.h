@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "lib/src/tsm/mapping.h"
+#include "sonivex/loudness.h"
 
 namespace sonivex {
 
@@ -30,7 +31,7 @@ struct MldPlotInput {
   /// The cut side's ignored regions, in samples of the cut file.
   std::span<const SampleRange> ignored_cut;
   uint64_t cut_len = 0;  // samples per channel of the cut file
-  uint32_t sample_rate = 48000;
+  uint32_t sample_rate = kLoudnessSampleRate;
   /// The cut side's mapping when a trace time-scales it, else null. Its file
   /// time is then not the unscaled time of the x axis: the ignored regions
   /// are drawn through it, where they fall on the x axis.

@@ -4,14 +4,17 @@
 #include <string>
 
 #include "lib/src/check.h"
+#include "mld/peaq_engine.h"
 #include "lib/src/utils.h"
 
 namespace sonivex {
 
 namespace {
 
-constexpr uint32_t kSupportedSampleRate = 48000;
-constexpr uint64_t kSamplesPerMs = 48;
+// The loudness model fixes the rate a comparison works at.
+constexpr uint32_t kSupportedSampleRate = mld::kPeaqSampleRate;
+constexpr uint64_t kSamplesPerMs = kSupportedSampleRate / 1000;
+static_assert(Config{}.sample_rate == kSupportedSampleRate);
 
 std::optional<Status> check_sample_rate(uint32_t rate) {
   if (rate == kSupportedSampleRate) return std::nullopt;

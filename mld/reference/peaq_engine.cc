@@ -64,10 +64,10 @@ void set_window(SmoothingWindow& window) {
 
 }  // namespace
 
-PeaqState* peaq_create(double level) {
+PeaqState* peaq_create(double playback_level) {
   PeaqState* state = new (std::nothrow) PeaqState();
   if (state == nullptr) return nullptr;
-  state->gain = std::pow(10.0, level / 20.0);
+  state->gain = std::pow(10.0, playback_level / 20.0);
   for (int k = 0; k < kBands; ++k) {
     set_band_filter(state->filters[k], kBandTable[k]);
     set_band_constants(*state, k);
