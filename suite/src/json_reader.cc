@@ -43,7 +43,7 @@ class Parser {
 
  private:
   bool value(JsonNode& node, int depth) {
-    if (depth > kMaxDepth) return fail("nested too deeply");
+    if (depth >= kMaxDepth) return fail("nested too deeply");
     skip_blanks();
     if (pos_ >= text_.size()) return fail("value expected");
     const char c = text_[pos_];
