@@ -82,7 +82,7 @@ class Parser {
       if (!consume(':')) return fail("':' expected");
       JsonNode member;
       if (!value(member, depth + 1)) return false;
-      node.members.emplace_back(std::move(name), std::move(member));
+      node.members.push_back(JsonMember{std::move(name), std::move(member)});
       skip_blanks();
       if (consume('}')) return true;
       if (!consume(',')) return fail("',' or '}' expected");

@@ -8,12 +8,13 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 #include "sonivex/status.h"
 
 namespace sonivex::suite {
+
+struct JsonMember;
 
 struct JsonNode {
   enum class Type { kNull, kBool, kNumber, kString, kArray, kObject };
@@ -23,12 +24,18 @@ struct JsonNode {
   /// A number's text as written, or a string's value (escapes resolved).
   std::string text;
   std::vector<JsonNode> items;
-  std::vector<std::pair<std::string, JsonNode>> members;  // in document order
+  // A vector may hold a type still incomplete here; a std::pair may not.
+  std::vector<JsonMember> members;  // in document order
 
   /// The member `key` of an object, or nullptr (also for other types).
   const JsonNode* find(std::string_view key) const;
   /// The member at `path` ("verdict.result"), or nullptr.
   const JsonNode* at_path(std::string_view path) const;
+};
+
+struct JsonMember {
+  std::string name;
+  JsonNode value;
 };
 
 /// The value of the whole `text`; a reported error with the reason and the
