@@ -6,7 +6,6 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -45,17 +44,40 @@ std::vector<std::string> fields_of(const std::string& line) {
   return fields;
 }
 
-// Outputs with their timings blanked: the seconds of rows and totals, the
-// wall time, the JUnit times.
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// Outputs with their timings blanked: every number written with exactly
+// three decimals (the seconds of rows and totals, the wall time, the JUnit
+// times) becomes "T".
 std::string without_timings(const std::string& text) {
-  static const std::regex seconds(R"((\t|"seconds": |time=")[0-9]+\.[0-9]{3}(?![0-9]))");
-  static const std::regex wall(R"(wall=[0-9]+\.[0-9]{3})");
-  static const std::regex html_seconds(R"(data-sort="[0-9]+\.[0-9]{3}">[0-9]+\.[0-9]{3}<)");
-  static const std::regex html_total(R"(comparison time: [0-9]+\.[0-9]{3} s)");
-  std::string out = std::regex_replace(text, seconds, "$1T");
-  out = std::regex_replace(out, wall, "wall=T");
-  out = std::regex_replace(out, html_seconds, "T");
-  return std::regex_replace(out, html_total, "T");
+  std::string out;
+  size_t i = 0;
+  while (i < text.size()) {
+    if (!is_digit(text[i]) || (i > 0 && (is_digit(text[i - 1]) || text[i - 1] == '.'))) {
+      out += text[i++];
+      continue;
+    }
+    size_t j = i;
+    while (j < text.size() && is_digit(text[j])) ++j;
+    const bool three_decimals = j + 4 <= text.size() && text[j] == '.' && is_digit(text[j + 1]) &&
+                                is_digit(text[j + 2]) && is_digit(text[j + 3]) &&
+                                (j + 4 == text.size() || !is_digit(text[j + 4]));
+    if (three_decimals) {
+      out += "T";
+      i = j + 4;
+    } else {
+      out.append(text, i, j - i);
+      i = j;
+    }
+  }
+  return out;
+}
+
+std::string replace_all(std::string text, const std::string& from, const std::string& to) {
+  for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
+    text.replace(at, from.size(), to);
+  }
+  return text;
 }
 
 // A manifest in `dir` with the given rows (cells joined by tabs).
@@ -123,9 +145,8 @@ TEST(SuiteTest, AFailingRowDoesNotStopTheOthersAndEachRowIsWhatSonivexCliSays) {
     EXPECT_EQ(fields, expected[i]);
   }
   EXPECT_EQ(fields_of(lines[6])[2], "accepted");  // no_fail
-  EXPECT_TRUE(std::regex_match(lines[7], std::regex("totals\tpairs=7\tbit_exact=1\taccepted=2\t"
-                                                    "failed=1\terrors=3\twall=[0-9]+\\.[0-9]{3}")))
-      << lines[7];
+  EXPECT_EQ(without_timings(lines[7]),
+            "totals\tpairs=7\tbit_exact=1\taccepted=2\tfailed=1\terrors=3\twall=T");
 
   // Each row against sonivex-cli run on the same pair with the same options.
   const std::vector<JsonValue> rows = read_jsonl(jsonl);
@@ -245,13 +266,12 @@ TEST(SuiteTest, JunitFileIsValidAgainstTheSchemaCiServersRead) {
   }
   const std::string out = cases[0]->find_all("system-out").at(0)->text;
   EXPECT_TRUE(out.starts_with("wav files differ\n")) << out;
-  const std::smatch attachment = [&] {
-    std::smatch m;
-    std::regex_search(out, m, std::regex(R"(\[\[ATTACHMENT\|([^\]]+)\]\])"));
-    return m;
-  }();
-  ASSERT_FALSE(attachment.empty()) << out;
-  EXPECT_TRUE(fs::exists(attachment[1].str())) << attachment[1];
+  const size_t attachment = out.find("[[ATTACHMENT|");
+  ASSERT_NE(attachment, std::string::npos) << out;
+  const size_t path_start = attachment + std::string("[[ATTACHMENT|").size();
+  const std::string path = out.substr(path_start, out.find("]]", path_start) - path_start);
+  EXPECT_EQ(path, html + "/1-speech.svg");
+  EXPECT_TRUE(fs::exists(path)) << path;
   EXPECT_EQ(cases[1]->find_all("error").at(0)->attribute("type"), "fatal");
   EXPECT_EQ(cases[5]->find_all("error").at(0)->attribute("type"), "error");
 
@@ -283,11 +303,11 @@ TEST(SuiteTest, HtmlReportIsSelfContainedWithAPlotPerPairThatIsNotBitExact) {
     std::string error;
     EXPECT_TRUE(parse_xml(read_file(html + "/" + plot), &error)) << plot << ": " << error;
   }
-  const std::regex row(R"re(<tr class="(\w+)" data-row="(\d+)")re");
   std::vector<std::string> verdicts;
-  for (auto it = std::sregex_iterator(index.begin(), index.end(), row); it != std::sregex_iterator();
-       ++it) {
-    verdicts.push_back((*it)[1]);
+  const std::string row = "<tr class=\"";
+  for (size_t at = index.find(row); at != std::string::npos; at = index.find(row, at + 1)) {
+    const size_t start = at + row.size();
+    verdicts.push_back(index.substr(start, index.find('"', start) - start));
   }
   EXPECT_EQ(verdicts, (std::vector<std::string>{"differ", "fatal", "accepted", "fatal", "bit_exact",
                                                 "error", "accepted"}));
@@ -327,7 +347,7 @@ TEST(SuiteTest, ShardsMergedMakeTheOutputsOfOneRun) {
   EXPECT_EQ(without_timings(read_file(merged + "/all.jsonl")),
             without_timings(read_file(one + "/all.jsonl")));
   std::string junit = read_file(merged + "/junit.xml");
-  junit = std::regex_replace(junit, std::regex(merged), one);
+  junit = replace_all(junit, merged, one);
   EXPECT_EQ(without_timings(junit), without_timings(read_file(one + "/junit.xml")));
   std::vector<std::string> names;
   for (const auto& entry : fs::directory_iterator(one + "/html")) {
