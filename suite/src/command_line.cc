@@ -53,7 +53,7 @@ class Parser {
   }
 
  private:
-  // Splits "--name=value"; returns the option name.
+  // Splits "--name=value" and "-jN"; returns the option name.
   std::string_view name_of(const std::string& arg, std::optional<std::string>& inline_value) {
     const size_t equals = arg.find('=');
     if (arg.starts_with("--") && equals != std::string::npos) {
@@ -61,6 +61,10 @@ class Parser {
       return std::string_view(arg).substr(0, equals);
     }
     inline_value.reset();
+    if (arg.size() > 2 && arg.starts_with("-j")) {  // -j4, as sonivex-cli takes it
+      inline_value = arg.substr(2);
+      return std::string_view(arg).substr(0, 2);
+    }
     return arg;
   }
 

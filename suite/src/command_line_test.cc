@@ -24,11 +24,12 @@ TEST(CommandLineTest, ReadsRunsAndMerges) {
   EXPECT_EQ(r.outputs.junit, "j.xml");
   EXPECT_EQ(r.outputs.html, "h");
 
-  const Command dirs = parse({"--ref-dir", "R", "-j", "1", "--cut-dir", "C"});
+  const Command dirs = parse({"--ref-dir", "R", "-j1", "--cut-dir", "C"});
   ASSERT_TRUE(std::holds_alternative<RunCommand>(dirs));
   EXPECT_EQ(std::get<RunCommand>(dirs).ref_dir, "R");
   EXPECT_EQ(std::get<RunCommand>(dirs).cut_dir, "C");
   EXPECT_FALSE(std::get<RunCommand>(dirs).manifest.has_value());
+  EXPECT_EQ(std::get<RunCommand>(dirs).jobs, 1u);
 
   const Command merge = parse({"merge", "--html", "h", "a.jsonl", "b.jsonl"});
   ASSERT_TRUE(std::holds_alternative<MergeCommand>(merge));
@@ -52,7 +53,8 @@ TEST(CommandLineTest, UsageFaults) {
        "a manifest cannot be used with --ref-dir and --cut-dir"},
       {{"m.tsv", "--jobs", "0"}, "bad --jobs \"0\": a whole number of at least 1 expected"},
       {{"m.tsv", "--jobs"}, "option --jobs needs a value"},
-      {{"m.tsv", "-j", "1", "-j", "2"}, "option --jobs given twice"},
+      {{"m.tsv", "-j", "1", "-j2"}, "option --jobs given twice"},
+      {{"m.tsv", "-jx"}, "bad --jobs \"x\": a whole number of at least 1 expected"},
       {{"m.tsv", "--shard", "3/2"}, "bad --shard \"3/2\": K/N with 1 <= K <= N expected"},
       {{"m.tsv", "--mld-max", "x"}, "bad --mld-max \"x\": invalid float literal"},
       {{"m.tsv", "--jsonl", "a", "--jsonl=b"}, "option --jsonl given twice"},
