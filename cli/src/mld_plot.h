@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "lib/src/tsm/mapping.h"
+#include "sonivex/compare.h"
 #include "sonivex/loudness.h"
 
 namespace sonivex {
@@ -44,6 +45,10 @@ struct MldPlotInput {
 
 /// The SVG document, ending with a newline.
 std::string render_mld_plot(const MldPlotInput& input);
+
+/// The plot of a finished comparison (one that ran the loudness model), as
+/// sonivex-cli draws it for --plot.
+std::string render_comparison_plot(const CompareOptions& options, const Comparison& comparison);
 
 }  // namespace sonivex
 

@@ -126,39 +126,11 @@ std::string per_segment_table(const Comparison& comparison) {
   return render_per_segment_table(comparison.segment_mld, ref, cut);
 }
 
-PlotVerdict plot_verdict(const Comparison& comparison) {
-  if (comparison.report.bit_exact) return PlotVerdict::kBitExact;
-  switch (comparison.accepted_by) {
-    case Acceptance::kMldMax: return PlotVerdict::kAcceptedByMldMax;
-    case Acceptance::kNoFail: return PlotVerdict::kAcceptedByNoFail;
-    case Acceptance::kNone: break;
-  }
-  return PlotVerdict::kDiffer;
-}
-
-uint64_t cut_len(const Lengths& lengths) {
-  return std::visit([](const auto& l) { return l.cut; }, lengths);
-}
-
 // The plot first and the JSON last: the JSON states the exit status, and
 // once it is written nothing else can fail.
 void write_report_files(const CliOptions& cli, const CompareOptions& options,
                         ReportFiles& files, const Result<Comparison>& outcome) {
-  const Comparison& comparison = *outcome;
-  if (files.plot) {
-    MldPlotInput plot;
-    plot.ref_name = cli.ref_wav_filename;
-    plot.cut_name = cli.cut_wav_filename;
-    for (const auto& list : comparison.segment_mld) plot.segment_mld.emplace_back(list);
-    plot.ignored_cut = comparison.report.ignored_cut;
-    plot.cut_len = cut_len(comparison.report.lengths);
-    plot.sample_rate = comparison.detail->cut_sample_rate;
-    plot.cut_mapping = comparison.detail->cut_mapping.get();
-    plot.mld_max = cli.mld_max;
-    plot.verdict = plot_verdict(comparison);
-    plot.overall_mld = comparison.report.overall_mld();
-    files.plot->write_and_close(render_mld_plot(plot));
-  }
+  if (files.plot) files.plot->write_and_close(render_comparison_plot(options, *outcome));
   write_json(cli, options, files, outcome);
 }
 

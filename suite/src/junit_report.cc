@@ -7,7 +7,14 @@ namespace sonivex::suite {
 namespace {
 
 std::string attribute(std::string_view name, std::string_view value) {
-  return " " + std::string(name) + "=\"" + xml_text(value) + "\"";
+  // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) on a literal
+  // plus a string.
+  std::string text = " ";
+  text += name;
+  text += "=\"";
+  text += xml_text(value);
+  text += '"';
+  return text;
 }
 
 std::string property(std::string_view name, std::string_view value) {

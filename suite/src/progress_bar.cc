@@ -21,8 +21,14 @@ std::string clock_text(double seconds) {
 
 std::string progress_text(size_t finished, size_t total, double elapsed) {
   const size_t filled = total == 0 ? kBarWidth : finished * kBarWidth / total;
-  std::string text = "[" + std::string(filled, '#') + std::string(kBarWidth - filled, '-') + "] " +
-                     std::to_string(finished) + "/" + std::to_string(total) + " pairs, ETA ";
+  std::string text = "[";
+  text.append(filled, '#');
+  text.append(kBarWidth - filled, '-');
+  text += "] ";
+  text += std::to_string(finished);
+  text += '/';
+  text += std::to_string(total);
+  text += " pairs, ETA ";
   if (finished == 0) return text + "--:--";
   const double remaining = elapsed / static_cast<double>(finished) *
                            static_cast<double>(total - finished);
@@ -36,7 +42,10 @@ ProgressBar::~ProgressBar() { clear(); }
 
 void ProgressBar::show(size_t finished, double elapsed) {
   if (!enabled_) return;
-  std::fputs(("\r" + progress_text(finished, total_, elapsed) + "\x1b[K").c_str(), stream_);
+  std::string line = "\r";
+  line += progress_text(finished, total_, elapsed);
+  line += "\x1b[K";
+  std::fputs(line.c_str(), stream_);
   std::fflush(stream_);
   shown_ = true;
 }

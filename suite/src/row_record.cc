@@ -10,7 +10,7 @@
 #include "lib/src/number_format.h"
 #include "sonivex/json_report.h"
 #include "suite/src/json_reader.h"
-#include "suite/src/plot_input.h"
+#include "cli/src/mld_plot.h"
 #include "suite/src/summary.h"
 
 namespace sonivex::suite {
@@ -86,7 +86,7 @@ std::string run_row(const SuiteRow& row, uint64_t position, uint64_t rows) {
   std::string plot = "null";
   std::string channel = "null";
   if (outcome.ok() && !outcome->report.bit_exact) {
-    if (outcome->loudness_evaluated) plot = json_string(render_row_plot(row.options, *outcome));
+    if (outcome->loudness_evaluated) plot = json_string(render_comparison_plot(row.options, *outcome));
     if (const auto c = max_channel(*outcome)) channel = std::to_string(*c);
   }
   const std::string text = text_of(row, outcome);

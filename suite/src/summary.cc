@@ -23,11 +23,17 @@ std::string seconds_text(double seconds) {
 }
 
 std::string row_line(const RowRecord& record) {
-  std::string line = "row\t" + record.id + "\t" + std::string(verdict_name(record.verdict)) + "\t";
+  std::string line = "row\t";
+  line += record.id;
+  line += '\t';
+  line += verdict_name(record.verdict);
+  line += '\t';
   line += record.overall_mld.empty() ? "-" : record.overall_mld;
   line += "\t";
   line += record.threshold.empty() ? "-" : record.threshold;
-  line += "\t" + seconds_text(record.seconds) + "\n";
+  line += '\t';
+  line += seconds_text(record.seconds);
+  line += '\n';
   return line;
 }
 
