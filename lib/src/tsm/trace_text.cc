@@ -5,10 +5,12 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <charconv>
 #include <cstring>
-#include <system_error>
+#include <limits>
+#include <optional>
 
+#include "lib/src/checked_math.h"
+#include "lib/src/decimal_parse.h"
 #include "lib/src/quote.h"
 #include "lib/src/utf8.h"
 
@@ -167,8 +169,8 @@ std::variant<IntegerText, CellError> scan_integer_cell(std::string_view cell, bo
   }
   for (char c : cell) {
     const uint64_t digit = static_cast<uint64_t>(c - '0');
-    if (__builtin_mul_overflow(text.magnitude, uint64_t{10}, &text.magnitude) ||
-        __builtin_add_overflow(text.magnitude, digit, &text.magnitude)) {
+    if (!multiply_fits(text.magnitude, uint64_t{10}, text.magnitude) ||
+        !add_fits(text.magnitude, digit, text.magnitude)) {
       text.magnitude_overflowed = true;
       break;
     }
@@ -192,18 +194,11 @@ std::variant<double, CellError> parse_float_cell(std::string_view cell) {
 
   const std::optional<int64_t> magnitude = scan_decimal(body);
   if (!magnitude) return CellError::Invalid;
-  // from_chars takes a "-" but no "+".
-  const std::string_view number = negative ? cell : body;
-  double value = 0;
-  const auto result = std::from_chars(number.data(), number.data() + number.size(), value);
-  // scan_decimal has accepted exactly the grammar from_chars reads, so the
-  // whole cell is read; anything else would not be a number either.
-  if (result.ptr != number.data() + number.size()) return CellError::Invalid;
-  if (result.ec == std::errc::result_out_of_range) {
-    value = *magnitude > 0 ? std::numeric_limits<double>::infinity() : 0.0;
-    if (negative) value = -value;
-  }
-  return value;
+  // scan_decimal has accepted exactly the grammar the decimal reader reads;
+  // a value beyond the double range reads as infinity, one below it as zero.
+  const std::optional<double> value = parse_decimal_double(body);
+  if (!value) return CellError::Invalid;
+  return negative ? -*value : *value;
 }
 
 std::string quote_cell(std::string_view cell) { return quote(cell); }
