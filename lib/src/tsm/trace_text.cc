@@ -1,9 +1,5 @@
 #include "lib/src/tsm/trace_text.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
 #include <limits>
@@ -11,6 +7,7 @@
 
 #include "lib/src/checked_math.h"
 #include "lib/src/decimal_parse.h"
+#include "lib/src/platform/file_io.h"
 #include "lib/src/quote.h"
 #include "lib/src/utf8.h"
 
@@ -19,26 +16,24 @@ namespace {
 
 // Reads the whole file; on failure returns false with errno set.
 bool read_whole_file(const std::string& path, std::string& contents) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  struct stat info {};
-  if (::fstat(fd, &info) == 0 && info.st_size > 0) {
-    contents.reserve(static_cast<size_t>(info.st_size));
+  platform::File file;
+  if (const int error = file.open_for_reading(path); error != 0) {
+    errno = error;
+    return false;
+  }
+  if (const std::optional<uint64_t> size = file.regular_size(); size && *size > 0) {
+    contents.reserve(static_cast<size_t>(*size));
   }
   char buffer[1 << 16];
   while (true) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      const int saved = errno;
-      ::close(fd);
-      errno = saved;
+    size_t n = 0;
+    if (const int error = file.read(buffer, sizeof buffer, n); error != 0) {
+      errno = error;
       return false;
     }
     if (n == 0) break;
-    contents.append(buffer, static_cast<size_t>(n));
+    contents.append(buffer, n);
   }
-  ::close(fd);
   return true;
 }
 
