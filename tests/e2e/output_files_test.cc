@@ -2,7 +2,6 @@
 // whole or left untouched, never overwrite an input, and never leave a
 // temporary file behind.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <set>
@@ -40,7 +39,7 @@ TEST(OutputFilesTest, AnOutputThatNamesAnInputIsAUsageError) {
   const std::string trace = dir.write("cut_trace.txt", read_file(trace_file("cut_jbm_trace.txt")));
   const std::string tsm = dir.write("tsm.txt", read_file(trace_file("tsm_trace.txt")));
   const std::string hard_link = (dir.path() / "hard.wav").string();
-  ASSERT_EQ(::link(cut.c_str(), hard_link.c_str()), 0);
+  std::filesystem::create_hard_link(cut, hard_link);
   const std::string symlink = (dir.path() / "soft.txt").string();
   std::filesystem::create_symlink(trace, symlink);
   const std::string other_path = (dir.path() / ".." / dir.path().filename() / "ref.wav").string();
@@ -91,8 +90,10 @@ TEST(OutputFilesTest, AnOutputThatNamesAnInputIsAUsageError) {
     EXPECT_EQ(read_file(trace), read_file(trace_file("cut_jbm_trace.txt")));
     EXPECT_EQ(names_in(dir.path()), files_before);
   }
-  // Devices are written, never replaced: both reports may go to /dev/null.
-  const ProgramOutput run = run_cli({ref, cut, "--json", "/dev/null", "--plot", "/dev/null"});
+  // Devices are written, never replaced: both reports may go to the null
+  // device (/dev/null; NUL on Windows).
+  const std::string null_device = SONIVEX_POSIX_TESTS ? "/dev/null" : "NUL";
+  const ProgramOutput run = run_cli({ref, cut, "--json", null_device, "--plot", null_device});
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err, "");
 }
@@ -100,14 +101,17 @@ TEST(OutputFilesTest, AnOutputThatNamesAnInputIsAUsageError) {
 // A full disk as a file size limit of the program (`ulimit -f`, with SIGXFSZ
 // ignored so that the write fails with EFBIG instead of killing it).
 ProgramOutput run_cli_with_file_size_limit(const std::vector<std::string>& args) {
-  std::vector<std::string> shell_args = {"-c", "trap '' XFSZ; ulimit -f 4; exec \"$0\" \"$@\"",
-                                         SONIVEX_CLI_PATH};
+  std::vector<std::string> shell_args = {"-c", "trap '' XFSZ; ulimit -f 4; exec \"$0\" \"$@\""};
+  const std::vector<std::string> cli = cli_command();
+  shell_args.insert(shell_args.end(), cli.begin(), cli.end());
   shell_args.insert(shell_args.end(), args.begin(), args.end());
   return run_program("/bin/sh", shell_args);
 }
 
 TEST(OutputFilesTest, AFullDiskLeavesTheOldFilesWholeAndNoTemporaryFile) {
-  if (::access("/bin/sh", X_OK) != 0) GTEST_SKIP() << "needs /bin/sh for the file size limit";
+  if (!SONIVEX_POSIX_TESTS || !std::filesystem::exists("/bin/sh")) {
+    GTEST_SKIP() << "needs a POSIX /bin/sh for the file size limit (ulimit -f)";
+  }
   const TempDir dir;
   const std::string old_content = "the previous run's file\n";
   const std::string path = dir.write("out", old_content);

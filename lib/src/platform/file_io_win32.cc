@@ -207,23 +207,26 @@ int File::close() {
 }
 
 int path_info(const std::string& path, PathInfo& info) {
-  const std::optional<std::wstring> name = wide(path);
-  if (!name) return EINVAL;
-  const DWORD attributes = ::GetFileAttributesW(name->c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES) {
-    // Devices such as NUL have no attributes but open.
-    DWORD type = FILE_TYPE_UNKNOWN;
-    const int error = with_attribute_handle(path, [&type](HANDLE h) { type = ::GetFileType(h); });
-    if (error != 0) return error;
-    info.kind = type == FILE_TYPE_DISK ? PathInfo::Kind::kRegular : PathInfo::Kind::kOther;
-    info.permissions = 0;
+  // Opened for its attributes alone: devices such as NUL open too, and
+  // tell themselves apart from files by their type.
+  DWORD type = FILE_TYPE_UNKNOWN;
+  BY_HANDLE_FILE_INFORMATION attributes{};
+  bool known = false;
+  const int error = with_attribute_handle(path, [&](HANDLE h) {
+    type = ::GetFileType(h);
+    known = ::GetFileInformationByHandle(h, &attributes) != 0;
+  });
+  if (error != 0) return error;
+  info.permissions = 0;
+  if (type != FILE_TYPE_DISK || !known) {
+    info.kind = PathInfo::Kind::kOther;
     info.writable = true;
     return 0;
   }
-  info.kind = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? PathInfo::Kind::kDirectory
-                                                            : PathInfo::Kind::kRegular;
-  info.permissions = 0;
-  info.writable = (attributes & FILE_ATTRIBUTE_READONLY) == 0;
+  info.kind = (attributes.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0
+                  ? PathInfo::Kind::kDirectory
+                  : PathInfo::Kind::kRegular;
+  info.writable = (attributes.dwFileAttributes & FILE_ATTRIBUTE_READONLY) == 0;
   return 0;
 }
 

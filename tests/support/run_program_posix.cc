@@ -13,6 +13,8 @@
 
 namespace sonivex::testing {
 
+std::string unsupported_reason(StdoutTarget, StderrTarget) { return ""; }
+
 ProgramOutput run_program(const std::string& program, const std::vector<std::string>& args,
                           StdoutTarget target, StderrTarget err_target) {
   int out_pipe[2];
