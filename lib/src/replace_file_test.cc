@@ -40,6 +40,7 @@ mode_t mode_of(const std::string& path) {
 }
 #endif
 
+#if SONIVEX_POSIX_TESTS
 // Writes `content` whole; any failure ends the process with its message.
 void replace(const std::string& path, const std::string& content) {
   ReplacementFile file("plot", path);
@@ -47,6 +48,7 @@ void replace(const std::string& path, const std::string& content) {
     if (!status.ok()) fatal_stop(status.message());
   }
 }
+#endif
 
 TEST(ReplacementFileTest, NewAndExistingFiles) {
 #if !SONIVEX_POSIX_TESTS
