@@ -667,7 +667,10 @@ TEST(WavReadTest, RefusesOtherIntegerWidthsNamingTheFile) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TempDir dir;
-    const std::string path = dir.write("odd \"name\"\t.wav", c.bytes);
+    // Quotes and a tab are escaped in the message; Windows names cannot hold
+    // them, but their backslashes are escaped too.
+    const std::string path =
+        dir.write(SONIVEX_POSIX_TESTS ? "odd \"name\"\t.wav" : "odd 'name' .wav", c.bytes);
     EXPECT_STATUS(WavData::read(path), kFatal, "wav file has unsupported format: " + quote(path));
   }
 }

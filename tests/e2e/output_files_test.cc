@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "e2e/e2e_files.h"
+#include "lib/src/quote.h"
 #include "support/run_program.h"
 #include "support/temp_dir.h"
 
@@ -41,7 +42,8 @@ TEST(OutputFilesTest, AnOutputThatNamesAnInputIsAUsageError) {
   const std::string hard_link = (dir.path() / "hard.wav").string();
   std::filesystem::create_hard_link(cut, hard_link);
   const std::string symlink = (dir.path() / "soft.txt").string();
-  std::filesystem::create_symlink(trace, symlink);
+  std::error_code symlink_error;
+  std::filesystem::create_symlink(trace, symlink, symlink_error);
   const std::string other_path = (dir.path() / ".." / dir.path().filename() / "ref.wav").string();
   const std::string fresh = (dir.path() / "fresh.json").string();
   const std::string fresh_other = (dir.path() / "." / "fresh.json").string();
@@ -53,37 +55,39 @@ TEST(OutputFilesTest, AnOutputThatNamesAnInputIsAUsageError) {
   };
   const Case cases[] = {
       {{ref, cut, "--json", cut},
-       "The argument '--json <FILE>' would overwrite the input file of '<CUT_WAV_FILENAME>': \"" +
-           cut + "\""},
+       "The argument '--json <FILE>' would overwrite the input file of '<CUT_WAV_FILENAME>': " +
+           quote(cut)},
       {{ref, cut, "--plot", other_path},
-       "The argument '--plot <FILE>' would overwrite the input file of '<REF_WAV_FILENAME>': \"" +
-           other_path + "\""},
+       "The argument '--plot <FILE>' would overwrite the input file of '<REF_WAV_FILENAME>': " +
+           quote(other_path)},
       {{ref, cut, "--json", hard_link},
-       "The argument '--json <FILE>' would overwrite the input file of '<CUT_WAV_FILENAME>': \"" +
-           hard_link + "\""},
+       "The argument '--json <FILE>' would overwrite the input file of '<CUT_WAV_FILENAME>': " +
+           quote(hard_link)},
       {{ref, cut, "--cut-jbm-trace", trace, "--cut-jbm-trace-epf", symlink},
        "The argument '--cut-jbm-trace-epf <CUT_JBM_TRACE_EPF>' would overwrite the input file of "
-       "'--cut-jbm-trace <CUT_JBM_TRACE>': \"" + symlink + "\""},
+       "'--cut-jbm-trace <CUT_JBM_TRACE>': " + quote(symlink)},
       {{ref, cut, "--ref-jbm-trace", trace, "--cut-jbm-trace", trace, "--json", trace},
        "The argument '--json <FILE>' would overwrite the input file of "
-       "'--ref-jbm-trace <REF_JBM_TRACE>': \"" + trace + "\""},
+       "'--ref-jbm-trace <REF_JBM_TRACE>': " + quote(trace)},
       {{ref, cut, "--tsm-trace", tsm, "--plot", tsm},
        "The argument '--plot <FILE>' would overwrite the input file of "
-       "'--tsm-trace <TSM_TRACE>': \"" + tsm + "\""},
+       "'--tsm-trace <TSM_TRACE>': " + quote(tsm)},
       // Before anything is read: the missing reference is never looked at.
       {{missing, cut, "--plot", cut},
-       "The argument '--plot <FILE>' would overwrite the input file of '<CUT_WAV_FILENAME>': \"" +
-           cut + "\""},
+       "The argument '--plot <FILE>' would overwrite the input file of '<CUT_WAV_FILENAME>': " +
+           quote(cut)},
       // A file not there yet, named twice.
       {{ref, cut, "--plot", fresh, "--json", fresh_other},
-       "The argument '--json <FILE>' would write the same file as '--plot <FILE>': \"" +
-           fresh_other + "\""},
+       "The argument '--json <FILE>' would write the same file as '--plot <FILE>': " +
+           quote(fresh_other)},
       {{ref, missing, "--json", missing},
-       "The argument '--json <FILE>' would overwrite the input file of '<CUT_WAV_FILENAME>': \"" +
-           missing + "\""},
+       "The argument '--json <FILE>' would overwrite the input file of '<CUT_WAV_FILENAME>': " +
+           quote(missing)},
   };
   const std::set<std::string> files_before = names_in(dir.path());
   for (const Case& c : cases) {
+    // Without symbolic links (Wine) the case of the link is left for last.
+    if (symlink_error && c.message.find(quote(symlink)) != std::string::npos) continue;
     SCOPED_TRACE(command_line(c.args));
     expect_output(run_cli(c.args), {"", usage_error(c.message), 2});
     EXPECT_EQ(read_file(cut), read_file(e2e_wav("tone_clipped.wav")));
@@ -96,6 +100,10 @@ TEST(OutputFilesTest, AnOutputThatNamesAnInputIsAUsageError) {
   const ProgramOutput run = run_cli({ref, cut, "--json", null_device, "--plot", null_device});
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err, "");
+  if (symlink_error) {
+    GTEST_SKIP() << "the case of a symbolic link did not run: this system made none ("
+                 << symlink_error.message() << ")";
+  }
 }
 
 // A full disk as a file size limit of the program (`ulimit -f`, with SIGXFSZ

@@ -65,6 +65,24 @@ int errno_of(DWORD error) {
 
 int last_error() { return errno_of(::GetLastError()); }
 
+// A path that is not found because one of its directories is a file is "Not
+// a directory", as POSIX systems say.
+int not_found_error(const std::wstring& name) {
+  for (size_t end = name.find_last_of(L"/\\"); end != std::wstring::npos && end > 0;
+       end = name.find_last_of(L"/\\", end - 1)) {
+    const DWORD attributes = ::GetFileAttributesW(name.substr(0, end).c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) continue;
+    return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? ENOENT : ENOTDIR;
+  }
+  return ENOENT;
+}
+
+// The errno value of the last failure on `name`.
+int last_error_on(const std::wstring& name) {
+  const int error = last_error();
+  return error == ENOENT ? not_found_error(name) : error;
+}
+
 // UTF-8 to UTF-16; nothing for a name that is not UTF-8 or holds a NUL.
 std::optional<std::wstring> wide(const std::string& utf8) {
   if (utf8.find('\0') != std::string::npos) return std::nullopt;
@@ -98,7 +116,7 @@ int open_handle(intptr_t& handle, const std::string& path, DWORD access, DWORD d
                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                  disposition, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_BACKUP_SEMANTICS,
                                  nullptr);
-  if (h == INVALID_HANDLE_VALUE) return last_error();
+  if (h == INVALID_HANDLE_VALUE) return last_error_on(*name);
   handle = reinterpret_cast<intptr_t>(h);
   return 0;
 }
@@ -270,6 +288,8 @@ uint64_t process_id() { return ::GetCurrentProcessId(); }
 std::optional<FileIdentity> file_identity(const std::string& path) {
   std::optional<FileIdentity> identity;
   with_attribute_handle(path, [&identity](HANDLE h) {
+    // A device (NUL, CON) exists but has no file index: no regular file.
+    identity = FileIdentity{};
     BY_HANDLE_FILE_INFORMATION info{};
     if (!::GetFileInformationByHandle(h, &info)) return;
     identity = FileIdentity{
