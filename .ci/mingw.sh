@@ -12,7 +12,8 @@ timed "MinGW-w64: packages" apt_need g++-mingw-w64-x86-64-posix wine64 googletes
 # Wine's own state in a fresh directory; its debug chatter off.
 WINEPREFIX=$(mktemp -d)
 export WINEPREFIX WINEDEBUG=-all
-trap 'wineserver -k 2>/dev/null || /usr/lib/wine/wineserver64 -k 2>/dev/null || true; rm -rf "$WINEPREFIX"' EXIT
+# Wine's server outlives the programs: ended with the prefix.
+trap '/usr/lib/wine/wineserver -k 2>/dev/null || true; rm -rf "$WINEPREFIX"' EXIT
 timed "MinGW-w64: Wine prefix" /usr/lib/wine/wine64 wineboot --init
 
 timed "MinGW-w64: configure" cmake --preset mingw

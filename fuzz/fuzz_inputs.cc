@@ -1,8 +1,8 @@
 #include "fuzz/fuzz_inputs.h"
 
-// The fuzz targets and the POSIX test builds keep the input in memory; other
-// systems (Windows) write it to a temporary file.
-#if !defined(SONIVEX_POSIX_TESTS) || SONIVEX_POSIX_TESTS
+// Linux keeps the input in an anonymous in-memory file (memfd); other systems
+// (macOS, Windows) write it to a temporary file.
+#if defined(__linux__)
 #define SONIVEX_MEMORY_INPUT_FILE 1
 #include <sys/mman.h>
 #include <unistd.h>

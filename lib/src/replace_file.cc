@@ -67,7 +67,7 @@ Status ReplacementFile::begin() {
     }
     // A file the user may not write stays as it is, although its directory
     // would let a rename replace it.
-    if (!info.writable) return fail(EACCES);
+    if (info.write_error != 0) return fail(info.write_error);
     permissions = info.permissions;
     // The file a symbolic link names, so that the link stays a link.
     target_ = platform::resolve_link(path_);

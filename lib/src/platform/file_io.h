@@ -70,7 +70,7 @@ struct PathInfo {
   enum class Kind { kRegular, kDirectory, kOther };
   Kind kind = Kind::kOther;
   uint32_t permissions = 0;  // POSIX permission bits; 0 on Windows
-  bool writable = false;     // the user may write the file itself
+  int write_error = 0;       // 0 when the user may write the file itself, else why not
 };
 
 /// Fills `info` for an existing path; ENOENT when nothing is there.

@@ -108,7 +108,7 @@ int path_info(const std::string& path, PathInfo& info) {
               : S_ISDIR(st.st_mode) ? PathInfo::Kind::kDirectory
                                     : PathInfo::Kind::kOther;
   info.permissions = static_cast<uint32_t>(st.st_mode & 07777);
-  info.writable = ::access(path.c_str(), W_OK) == 0;
+  info.write_error = ::access(path.c_str(), W_OK) == 0 ? 0 : errno;
   return 0;
 }
 

@@ -238,13 +238,13 @@ int path_info(const std::string& path, PathInfo& info) {
   info.permissions = 0;
   if (type != FILE_TYPE_DISK || !known) {
     info.kind = PathInfo::Kind::kOther;
-    info.writable = true;
+    info.write_error = 0;
     return 0;
   }
   info.kind = (attributes.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0
                   ? PathInfo::Kind::kDirectory
                   : PathInfo::Kind::kRegular;
-  info.writable = (attributes.dwFileAttributes & FILE_ATTRIBUTE_READONLY) == 0;
+  info.write_error = (attributes.dwFileAttributes & FILE_ATTRIBUTE_READONLY) == 0 ? 0 : EACCES;
   return 0;
 }
 
