@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <string_view>
 #include <vector>
 
@@ -30,7 +31,7 @@ bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 template <typename Range, typename T>
 bool contains(const Range& range, const T& value) {
-  return std::ranges::find(range, value) != std::ranges::end(range);
+  return std::find(std::begin(range), std::end(range), value) != std::end(range);
 }
 
 // "-0.5", "-.5", "-inf": a negative number, not an option.

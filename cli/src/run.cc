@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 #include <variant>
+#include <vector>
 
 #include "cli/src/cli_options.h"
 #include "cli/src/ctest_measurement.h"
@@ -15,6 +16,7 @@
 #include "cli/src/report_file.h"
 #include "cli/src/text_report.h"
 #include "lib/src/comparison_detail.h"
+#include "lib/src/platform/file_io.h"
 #include "sonivex/compare.h"
 #include "sonivex/json_report.h"
 
@@ -172,7 +174,12 @@ int compare(const CliOptions& cli) {
 
 int run(int argc, char** argv) {
   guard_standard_streams();
-  const CliParseOutcome outcome = parse_cli(argc, argv);
+  // UTF-8 on every system: file names reach the library as UTF-8.
+  const std::vector<std::string> arguments = platform::utf8_arguments(argc, argv);
+  std::vector<const char*> argument_texts;
+  for (const std::string& argument : arguments) argument_texts.push_back(argument.c_str());
+  const CliParseOutcome outcome =
+      parse_cli(static_cast<int>(argument_texts.size()), argument_texts.data());
   if (const auto* help = std::get_if<HelpRequest>(&outcome)) {
     write_stdout(help->text);
     finish_stdout();

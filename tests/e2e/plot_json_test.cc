@@ -490,6 +490,7 @@ TEST(PlotJsonTest, ProgressLineOnlyOnATerminal) {
   const std::vector<std::string> args = {fixture("stereo_ref.wav"), fixture("stereo_cut.wav")};
   const ProgramOutput on_pipe = run_cli(args);
   EXPECT_EQ(on_pipe.err, "");
+  SONIVEX_SKIP_UNLESS_TARGETS(StdoutTarget::kPipe, StderrTarget::kTerminal);
   const ProgramOutput on_terminal = run_with_terminal_stderr(args);
   EXPECT_EQ(on_terminal.out, on_pipe.out);
   EXPECT_EQ(on_terminal.status, on_pipe.status);

@@ -1,7 +1,9 @@
 #include "lib/src/tsm/error_pattern_file.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
+#if SONIVEX_POSIX_TESTS
+#include <unistd.h>
+#endif
 
 #include "support/status_testing.h"
 #include "support/temp_dir.h"
@@ -165,7 +167,11 @@ TEST(ErrorPatternFileTest, UnwritableFile) {
 
 // A full device fails the write itself.
 TEST(ErrorPatternFileTest, FullDevice) {
+#if SONIVEX_POSIX_TESTS
   if (::access("/dev/full", W_OK) != 0) GTEST_SKIP() << "/dev/full is not writable here";
+#else
+  GTEST_SKIP() << "this system has no device like /dev/full whose every write fails";
+#endif
   EXPECT_STATUS(write_error_pattern_file(entries_with({0, 20}), "/dev/full"), kFatal,
                 "failed to write error pattern file \"/dev/full\": No space left on device");
 }

@@ -1,15 +1,14 @@
 #include "lib/src/tsm/trace_text.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
-#include <charconv>
 #include <cstring>
-#include <system_error>
+#include <limits>
+#include <optional>
 
+#include "lib/src/checked_math.h"
+#include "lib/src/decimal_parse.h"
+#include "lib/src/platform/file_io.h"
 #include "lib/src/quote.h"
 #include "lib/src/utf8.h"
 
@@ -29,55 +28,52 @@ enum class ReadStop { kNone, kSystemError, kTooLarge, kLineTooLong };
 struct WholeFile {
   std::string contents;
   ReadStop stop = ReadStop::kNone;
-  int error = 0;           // errno for kSystemError
+  int error = 0;           // errno value for kSystemError
   uint64_t long_line = 0;  // the line number for kLineTooLong
 };
 
 // Reads the whole file, within the bounds above.
 WholeFile read_whole_file(const std::string& path) {
-  WholeFile file;
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    file.error = errno;
-    file.stop = ReadStop::kSystemError;
-    return file;
+  WholeFile whole;
+  platform::File file;
+  if (const int error = file.open_for_reading(path); error != 0) {
+    whole.error = error;
+    whole.stop = ReadStop::kSystemError;
+    return whole;
   }
-  struct stat info {};
-  if (::fstat(fd, &info) == 0 && info.st_size > 0) {
-    file.contents.reserve(static_cast<size_t>(std::min<off_t>(info.st_size, kMaxTraceBytes)));
+  if (const std::optional<uint64_t> size = file.regular_size(); size && *size > 0) {
+    whole.contents.reserve(static_cast<size_t>(std::min<uint64_t>(*size, kMaxTraceBytes)));
   }
   uint64_t line = 1;
   size_t line_bytes = 0;  // bytes of the current line so far
   char buffer[1 << 16];
-  while (file.stop == ReadStop::kNone) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      file.error = errno;
-      file.stop = ReadStop::kSystemError;
+  while (whole.stop == ReadStop::kNone) {
+    size_t n = 0;
+    if (const int error = file.read(buffer, sizeof buffer, n); error != 0) {
+      whole.error = error;
+      whole.stop = ReadStop::kSystemError;
       break;
     }
     if (n == 0) break;
-    const std::string_view chunk(buffer, static_cast<size_t>(n));
+    const std::string_view chunk(buffer, n);
     for (char c : chunk) {
       if (c == '\n') {
         ++line;
         line_bytes = 0;
       } else if (++line_bytes > kMaxLineBytes) {
-        file.long_line = line;
-        file.stop = ReadStop::kLineTooLong;
+        whole.long_line = line;
+        whole.stop = ReadStop::kLineTooLong;
         break;
       }
     }
-    if (file.stop != ReadStop::kNone) break;
-    if (file.contents.size() + chunk.size() > kMaxTraceBytes) {
-      file.stop = ReadStop::kTooLarge;
+    if (whole.stop != ReadStop::kNone) break;
+    if (whole.contents.size() + chunk.size() > kMaxTraceBytes) {
+      whole.stop = ReadStop::kTooLarge;
       break;
     }
-    file.contents.append(chunk);
+    whole.contents.append(chunk);
   }
-  ::close(fd);
-  return file;
+  return whole;
 }
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
@@ -219,8 +215,8 @@ std::variant<IntegerText, CellError> scan_integer_cell(std::string_view cell, bo
   }
   for (char c : cell) {
     const uint64_t digit = static_cast<uint64_t>(c - '0');
-    if (__builtin_mul_overflow(text.magnitude, uint64_t{10}, &text.magnitude) ||
-        __builtin_add_overflow(text.magnitude, digit, &text.magnitude)) {
+    if (!multiply_fits(text.magnitude, uint64_t{10}, text.magnitude) ||
+        !add_fits(text.magnitude, digit, text.magnitude)) {
       text.magnitude_overflowed = true;
       break;
     }
@@ -244,18 +240,11 @@ std::variant<double, CellError> parse_float_cell(std::string_view cell) {
 
   const std::optional<int64_t> magnitude = scan_decimal(body);
   if (!magnitude) return CellError::Invalid;
-  // from_chars takes a "-" but no "+".
-  const std::string_view number = negative ? cell : body;
-  double value = 0;
-  const auto result = std::from_chars(number.data(), number.data() + number.size(), value);
-  // scan_decimal has accepted exactly the grammar from_chars reads, so the
-  // whole cell is read; anything else would not be a number either.
-  if (result.ptr != number.data() + number.size()) return CellError::Invalid;
-  if (result.ec == std::errc::result_out_of_range) {
-    value = *magnitude > 0 ? std::numeric_limits<double>::infinity() : 0.0;
-    if (negative) value = -value;
-  }
-  return value;
+  // scan_decimal has accepted exactly the grammar the decimal reader reads;
+  // a value beyond the double range reads as infinity, one below it as zero.
+  const std::optional<double> value = parse_decimal_double(body);
+  if (!value) return CellError::Invalid;
+  return negative ? -*value : *value;
 }
 
 std::string quote_cell(std::string_view cell) {

@@ -2,7 +2,11 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#if __has_include(<pty.h>)
 #include <pty.h>
+#else
+#include <util.h>  // openpty on macOS and the BSDs
+#endif
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -12,6 +16,8 @@
 #include <stdexcept>
 
 namespace sonivex::testing {
+
+std::string unsupported_reason(StdoutTarget, StderrTarget) { return ""; }
 
 ProgramOutput run_program(const std::string& program, const std::vector<std::string>& args,
                           StdoutTarget target, StderrTarget err_target) {
