@@ -355,7 +355,7 @@ TEST(SuiteTest, ShardsMergedMakeTheOutputsOfOneRun) {
     names.push_back(name);
     const std::string merged_file = merged + "/html/" + name;
     ASSERT_TRUE(fs::exists(merged_file)) << name;
-    EXPECT_EQ(without_timings(read_file(merged_file)), without_timings(read_file(entry.path())))
+    EXPECT_EQ(without_timings(read_file(merged_file)), without_timings(read_file(entry.path().string())))
         << name;
   }
   EXPECT_EQ(names.size(), 4u);  // index.html and three plots
