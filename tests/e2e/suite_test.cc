@@ -24,9 +24,14 @@ std::string fixture(const std::string& name) {
   return std::string(SONIVEX_FIXTURES_DIR) + "/e2e/" + name;
 }
 
+// Started like sonivex-cli: under the cross build's emulator when there is one.
 ProgramOutput run_suite(const std::vector<std::string>& args,
                         StderrTarget err_target = StderrTarget::kPipe) {
-  return run_program(SONIVEX_SUITE_PATH, args, StdoutTarget::kPipe, err_target);
+  std::vector<std::string> command = cli_command();
+  command.back() = SONIVEX_SUITE_PATH;
+  std::vector<std::string> all(command.begin() + 1, command.end());
+  all.insert(all.end(), args.begin(), args.end());
+  return run_program(command.front(), all, StdoutTarget::kPipe, err_target);
 }
 
 std::vector<std::string> lines_of(const std::string& text) {
