@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <fstream>
 #include <iterator>
@@ -12,13 +13,14 @@
 #include <string>
 #include <vector>
 
+#include "mld/library_math.h"
 #include "mld/peaq_engine.h"
 #include "mld/peaq_stages.h"
 #include "mld/reference/peaq_engine.h"
 
 namespace {
 
-constexpr int32_t kSampleRate = 48000;
+constexpr int32_t kSampleRate = static_cast<int32_t>(mld::kPeaqSampleRate);
 constexpr int32_t kSeconds = 10;
 constexpr int32_t kFrameSize = 1920;  // samples per frame of the engine
 
@@ -78,16 +80,19 @@ void straightforward(benchmark::State& state, const std::vector<float>& samples)
 void BM_PeaqEngineNoise(benchmark::State& state) { fast(state, noise()); }
 void BM_PeaqEngineSpeech(benchmark::State& state) { fast(state, speech()); }
 
-// The engine with its stages limited to an older instruction set, as on a
-// CPU without the newer ones.
-void BM_PeaqEngineSpeechLimited(benchmark::State& state) {
-  const mld::Isa used = mld::limit_instruction_set(static_cast<mld::Isa>(state.range(0)));
-  if (used != static_cast<mld::Isa>(state.range(0))) {
+// The engine with the stages' version for one instruction set, as on a CPU
+// that offers no better one.
+void BM_PeaqEngineSpeechVersion(benchmark::State& state) {
+  const auto isa = static_cast<mld::Isa>(state.range(0));
+  state.SetLabel(mld::isa_name(isa));
+  if (!mld::isa_compiled(isa)) {
+    state.SkipWithError("this build has no version for the instruction set");
+  } else if (!mld::use_instruction_set(isa)) {
     state.SkipWithError("this CPU lacks the instruction set");
   } else {
     fast(state, speech());
   }
-  mld::limit_instruction_set(mld::Isa::kAvx512);
+  mld::use_instruction_set(mld::startup_instruction_set());
 }
 void BM_PeaqReferenceSpeech(benchmark::State& state) { straightforward(state, speech()); }
 
@@ -119,6 +124,32 @@ void all_stages(mld::PeaqState& state) {
   mld::compute_specific_loudness(state);
 }
 
+// The spreading's calls into the C library, as compute_spread_factors makes
+// them for one band (120 sub-steps: log10 of the level, then pow of the
+// spreading base), through the functions the engine uses (arg 1: the direct
+// entry points where glibc has them and the build allows them) or through
+// std::log10 and std::pow (arg 0). The label names what arg 1 is in this build;
+// audio_seconds counts the 40 bands of a frame per 40 calls.
+void BM_LibraryMath(benchmark::State& state) {
+  const mld::LibraryMath math = state.range(0) == 1 ? mld::library_math() : mld::standard_math();
+  state.SetLabel(math.direct ? "direct entry points" : "std::log10, std::pow");
+  std::mt19937 rng(3);
+  std::uniform_real_distribution<double> exponent(-12.0, 6.0);
+  std::vector<double> levels(120);
+  for (double& level : levels) level = std::pow(10.0, exponent(rng));
+  double sum = 0;
+  for (auto _ : state) {
+    for (const double level : levels) {
+      const double slope = std::max(27.0 - 2.0 * math.log10(level), 4.0);
+      sum += math.pow(0.9218514353475774, slope);
+    }
+    benchmark::DoNotOptimize(sum);
+  }
+  state.counters["audio_seconds"] = benchmark::Counter(
+      static_cast<double>(state.iterations()) * kFrameSize / kSampleRate / 40,
+      benchmark::Counter::kIsRate);
+}
+
 // The machine is shared: with --benchmark_repetitions, the best run is the one
 // least disturbed by others. Its time is the "min" row, its rate (the
 // audio_seconds counter) the "max" row.
@@ -129,9 +160,9 @@ BENCHMARK(BM_PeaqEngineNoise)->Unit(benchmark::kMillisecond)
     ->ComputeStatistics("min", smallest)->ComputeStatistics("max", largest);
 BENCHMARK(BM_PeaqEngineSpeech)->Unit(benchmark::kMillisecond)
     ->ComputeStatistics("min", smallest)->ComputeStatistics("max", largest);
-BENCHMARK(BM_PeaqEngineSpeechLimited)->Unit(benchmark::kMillisecond)
+BENCHMARK(BM_PeaqEngineSpeechVersion)->Unit(benchmark::kMillisecond)
     ->ArgName("isa")->Arg(static_cast<int>(mld::Isa::kBaseline))
-    ->Arg(static_cast<int>(mld::Isa::kAvx2))
+    ->Arg(static_cast<int>(mld::Isa::kAvx2))->Arg(static_cast<int>(mld::Isa::kAvx512))
     ->ComputeStatistics("min", smallest)->ComputeStatistics("max", largest);
 BENCHMARK(BM_PeaqReferenceSpeech)->Unit(benchmark::kMillisecond)
     ->ComputeStatistics("min", smallest)->ComputeStatistics("max", largest);
@@ -146,6 +177,8 @@ BENCHMARK(BM_PeaqStage<mld::smooth_bands>)->Name("BM_PeaqStage/smooth_bands")
 BENCHMARK(BM_PeaqStage<mld::compute_specific_loudness>)->Name("BM_PeaqStage/specific_loudness")
     ->ComputeStatistics("min", smallest)->ComputeStatistics("max", largest);
 BENCHMARK(BM_PeaqStage<all_stages>)->Name("BM_PeaqStage/all")
+    ->ComputeStatistics("min", smallest)->ComputeStatistics("max", largest);
+BENCHMARK(BM_LibraryMath)->ArgName("in_use")->Arg(0)->Arg(1)
     ->ComputeStatistics("min", smallest)->ComputeStatistics("max", largest);
 
 }  // namespace

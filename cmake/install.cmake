@@ -1,6 +1,7 @@
 # What `cmake --install` puts under the prefix, and the packages CPack makes
 # of it:
 #   bin/sonivex-cli
+#   bin/sonivex-suite                      a whole package of pairs in one run
 #   share/man/man1/sonivex-cli.1
 #   include/sonivex/*.h                    the public API
 #   lib/libsonivex.a, lib/libsonivex_mld.a the comparison library and the
@@ -21,7 +22,7 @@ set_target_properties(sonivex_mld PROPERTIES OUTPUT_NAME sonivex_mld EXPORT_NAME
 add_library(sonivex::sonivex ALIAS sonivex_lib)
 add_library(sonivex::mld ALIAS sonivex_mld)
 
-install(TARGETS sonivex-cli
+install(TARGETS sonivex-cli sonivex-suite
   RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(TARGETS sonivex_lib sonivex_mld
   EXPORT sonivexTargets
@@ -85,7 +86,7 @@ set(CPACK_PACKAGE_CONTACT "${SONIVEX_PACKAGE_CONTACT}")
 set(CPACK_RESOURCE_FILE_README ${PROJECT_SOURCE_DIR}/README.md)
 set(CPACK_PACKAGE_FILE_NAME "${CPACK_PACKAGE_NAME}-${PROJECT_VERSION}-${CMAKE_SYSTEM_NAME}-${CMAKE_SYSTEM_PROCESSOR}")
 set(CPACK_GENERATOR "TGZ;DEB")
-set(CPACK_STRIP_FILES bin/sonivex-cli)
+set(CPACK_STRIP_FILES bin/sonivex-cli bin/sonivex-suite)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${CPACK_PACKAGE_CONTACT})
 set(CPACK_DEBIAN_PACKAGE_SECTION sound)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

@@ -1,7 +1,15 @@
 #include "fuzz/fuzz_inputs.h"
 
+// Linux keeps the input in an anonymous in-memory file (memfd); other systems
+// (macOS, Windows) write it to a temporary file.
+#if defined(__linux__)
+#define SONIVEX_MEMORY_INPUT_FILE 1
 #include <sys/mman.h>
 #include <unistd.h>
+#else
+#include <filesystem>
+#include <fstream>
+#endif
 
 #include <algorithm>
 #include <bit>
@@ -46,6 +54,7 @@ void must_be_ok(std::string_view what, const Status& status) {
 
 // One anonymous in-memory file, rewritten for every input, so that the
 // readers run through their file path (open, read, seek) as in the program.
+#ifdef SONIVEX_MEMORY_INPUT_FILE
 class InputFile {
  public:
   InputFile() : fd_(::memfd_create("fuzz-input", MFD_CLOEXEC)) {
@@ -71,6 +80,25 @@ class InputFile {
   int fd_;
   std::string path_;
 };
+#else
+class InputFile {
+ public:
+  InputFile()
+      : path_((std::filesystem::temp_directory_path() / "sonivex-fuzz-input.bin").string()) {}
+  InputFile(const InputFile&) = delete;
+  InputFile& operator=(const InputFile&) = delete;
+
+  const std::string& write(std::span<const uint8_t> bytes) {
+    std::ofstream out(path_, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    require(static_cast<bool>(out.flush()), "write of the input file");
+    return path_;
+  }
+
+ private:
+  std::string path_;
+};
+#endif
 
 // Written for every input; one file for the life of the process.
 const std::string& input_file_with(std::span<const uint8_t> bytes) {

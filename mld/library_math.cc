@@ -49,7 +49,7 @@ double opaque(double x) {
 }
 
 LibraryMath resolve() {
-  const LibraryMath standard{standard_log10, standard_pow, false};
+  const LibraryMath standard = standard_math();
 #ifdef SONIVEX_GLIBC_ENTRY_POINTS
   void* log10_entry = dlvsym(RTLD_DEFAULT, "__log10_finite", "GLIBC_2.15");
   void* pow_entry = dlvsym(RTLD_DEFAULT, "__pow_finite", "GLIBC_2.15");
@@ -63,6 +63,8 @@ LibraryMath resolve() {
 }
 
 }  // namespace
+
+LibraryMath standard_math() { return {standard_log10, standard_pow, false}; }
 
 bool matches_standard_math(const LibraryMath& math) {
   for (const double level : kLevels) {

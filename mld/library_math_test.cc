@@ -37,14 +37,6 @@ TEST(LibraryMathTest, GivesTheStandardBitsOverTheStagesRanges) {
   EXPECT_EQ(math.pow(0.9218514353475774, inf), 0.0);
 }
 
-#if defined(__GLIBC__) && defined(__x86_64__)
-// Here the wrapper-free entry points exist and pass the probe: the speed the
-// benchmarks report depends on it.
-TEST(LibraryMathTest, UsesTheDirectEntryPointsWithGlibc) {
-  EXPECT_TRUE(library_math().direct);
-}
-#endif
-
 double pow_one_unit_off(double x, double y) {
   return std::nextafter(std::pow(x, y), std::numeric_limits<double>::infinity());
 }

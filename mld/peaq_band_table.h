@@ -4,9 +4,11 @@
 
 #include <cstdint>
 
+#include "mld/peaq_engine.h"
+
 namespace mld {
 
-inline constexpr int kBands = 40;
+inline constexpr int kBands = kPeaqBands;
 
 /// One band's complex band-pass filter: centre frequency `fc` in Hz (a 32-bit
 /// float on purpose: the coefficients are derived from this rounded value),

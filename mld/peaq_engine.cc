@@ -1,8 +1,6 @@
 #include "mld/peaq_engine.h"
 
-#include <algorithm>
 #include <cmath>
-#include <cstddef>
 #include <new>
 #include <numbers>
 
@@ -12,7 +10,7 @@ namespace mld {
 namespace {
 
 constexpr double kPi = std::numbers::pi;
-constexpr double kSampleRate = 48000.0;
+constexpr double kSampleRate = kPeaqSampleRate;
 
 void set_resonator(ResonatorLanes& r, int lane, double theta, double n, double weight,
                    double phi) {
@@ -57,7 +55,8 @@ void set_band_constants(PeaqState& state, int k) {
   const double internal_noise = std::pow(10.0, 0.1456 * std::pow(f, -0.8));
   state.internal_noise[k] = static_cast<float>(internal_noise);
 
-  const double smooth_coef = std::exp(-96.0 / (kSampleRate * (0.008 + 0.042 * 100.0 / fc)));
+  const double row_samples = kPeaqRowSamples;
+  const double smooth_coef = std::exp(-row_samples / (kSampleRate * (0.008 + 0.042 * 100.0 / fc)));
   const float a = static_cast<float>(smooth_coef);
   state.smooth_a[k] = a;
   state.smooth_b[k] = 1.0f - a;
@@ -83,10 +82,10 @@ void set_window(PeaqState& state) {
 
 }  // namespace
 
-PeaqState* peaq_create(double level) {
+PeaqState* peaq_create(double playback_level) {
   PeaqState* state = new (std::nothrow) PeaqState();
   if (state == nullptr) return nullptr;
-  state->gain = std::pow(10.0, level / 20.0);
+  state->gain = std::pow(10.0, playback_level / 20.0);
   for (int k = 0; k < kBands; ++k) {
     set_band_filter(*state, k);
     set_band_constants(*state, k);
@@ -96,52 +95,20 @@ PeaqState* peaq_create(double level) {
 }
 
 double* peaq_reserve(PeaqState* state, int32_t total) {
-  // Two frames beyond the whole frames of the stream: the partial last frame
-  // and the zero frame a flush after a full frame processes.
-  const int32_t blocks = std::max(total, int32_t{0}) / kFrameSize + 2;
-  const int32_t capacity_rows = kSteps * blocks;
-  try {
-    state->output.resize(static_cast<size_t>(capacity_rows) * kBands);
-  } catch (const std::bad_alloc&) {
-    return nullptr;
-  }
-  state->capacity_rows = capacity_rows;
-  return state->output.data();
+  return reserve_rows(state->frames, total);
 }
 
 void peaq_feed(PeaqState* state, const float* samples, int32_t count) {
-  int32_t taken = 0;
-  while (taken < count) {
-    const int32_t run = std::min(count - taken, kFrameSize - state->fill);
-    std::copy_n(samples + taken, run, state->input + state->fill);
-    state->fill += run;
-    taken += run;
-    if (state->fill == kFrameSize) process_frame(*state);
-  }
+  feed_samples(state->frames, samples, count, [state] { process_frame(*state); });
 }
 
 void peaq_flush(PeaqState* state) {
-  const bool nothing_fed = state->write_row == 0 && state->dropped_rows == 0 && state->fill == 0;
-  if (nothing_fed) return;
-  std::fill(state->input + state->fill, state->input + kFrameSize, 0.0f);
-  process_frame(*state);
+  flush_samples(state->frames, [state] { process_frame(*state); });
 }
 
-PeaqResult peaq_result(const PeaqState* state) {
-  return {state->output.data(), state->row_count, kBands};
-}
+PeaqResult peaq_result(const PeaqState* state) { return stream_result(state->frames); }
 
-void peaq_drop_rows(PeaqState* state, int32_t rows) {
-  const int32_t dropped = std::clamp(rows, int32_t{0}, state->row_count);
-  if (dropped == 0) return;
-  // Rows written beyond row_count (the zero padding of a flush) move along.
-  const size_t kept_values = static_cast<size_t>(state->write_row - dropped) * kBands;
-  std::copy_n(state->output.begin() + static_cast<std::ptrdiff_t>(dropped) * kBands, kept_values,
-              state->output.begin());
-  state->write_row -= dropped;
-  state->row_count -= dropped;
-  state->dropped_rows += dropped;
-}
+void peaq_drop_rows(PeaqState* state, int32_t rows) { drop_rows(state->frames, rows); }
 
 void peaq_destroy(PeaqState* state) { delete state; }
 

@@ -1,8 +1,12 @@
 // A streaming psychoacoustic loudness model of the PEAQ type. One channel of
 // 48 kHz audio in 32-bit floats goes in, in chunks of any size; out comes a
 // matrix of specific loudness with one row per 96 input samples (2 ms) and one
-// column per auditory band (40 bands, 50 Hz to 18 kHz). The engine depends on
-// nothing but the C++ standard library.
+// column per auditory band (40 bands, 50 Hz to 18 kHz).
+//
+// Dependencies: the C++ standard library and, with glibc on x86-64, the C
+// library's dlvsym, which finds the computing entry points of log10 and pow
+// (mld/library_math.h). Built with SONIVEX_STANDARD_MATH, the C++ standard
+// library alone.
 //
 // Contract (the engine checks none of it):
 //   - Input is sampled at 48 kHz; the rate is built into the coefficients.
@@ -19,16 +23,31 @@
 //     and are released by peaq_destroy. The data pointer from peaq_result (and
 //     from peaq_reserve) stays valid until peaq_destroy or the next
 //     peaq_reserve, which may move the array.
-//   - One thread at a time per state; states share only constant tables.
+//   - One thread at a time per state. States share only constant tables and
+//     what is chosen once per process: the stages' instruction set and the
+//     math entry points.
 //
 // Rows: the very first 96-sample step of a stream is dropped, so T >= 1 fed
-// samples give ceil(T / 96) - 1 rows. Frame processing allocates nothing.
+// samples give ceil(T / 96) - 1 rows.
+//
+// Memory: peaq_create allocates the state and peaq_reserve the output. Frame
+// processing (peaq_feed, peaq_flush) allocates nothing as long as no more
+// samples are fed than were reserved; beyond that the output grows. The first
+// frame a process analyses also looks up the math entry points, once, and the
+// C library may allocate for that lookup.
 #ifndef SONIVEX_MLD_PEAQ_ENGINE_H_
 #define SONIVEX_MLD_PEAQ_ENGINE_H_
 
 #include <cstdint>
 
 namespace mld {
+
+/// The sample rate the engine's coefficients are built for, in Hz.
+inline constexpr uint32_t kPeaqSampleRate = 48000;
+/// Input samples per output row (2 ms at kPeaqSampleRate).
+inline constexpr int32_t kPeaqRowSamples = 96;
+/// Auditory bands, the columns of every output row.
+inline constexpr int32_t kPeaqBands = 40;
 
 /// The model state of one analysed signal; defined in mld/peaq_state.h. The
 /// caller never touches it.
@@ -41,10 +60,10 @@ struct PeaqResult {
   int32_t bands;
 };
 
-/// A fresh state for playback level `level` in dB (gain 10^(level/20)), with
+/// A fresh state for `playback_level` in dB (gain 10^(playback_level/20)), with
 /// the filter bank and per-band constants in place. Null when the memory
 /// cannot be obtained.
-PeaqState* peaq_create(double level);
+PeaqState* peaq_create(double playback_level);
 
 /// Sizes the output for a stream of `total` samples, keeping rows already
 /// written. Returns the output array, or null when the memory cannot be

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <limits>
 #include <memory>
+#include <ostream>
 #include <numbers>
 #include <random>
 #include <string>
@@ -23,6 +24,10 @@
 #include "support/raw_audio.h"
 
 namespace mld {
+
+// Test names and messages show the instruction set by name.
+void PrintTo(Isa isa, std::ostream* out) { *out << isa_name(isa); }
+
 namespace {
 
 constexpr int32_t kFrame = 1920;
@@ -350,11 +355,59 @@ TEST(PeaqEngineOracleTest, LongStreamGivesTheSameBits) {
   EXPECT_TRUE(same_bits(run(x, 92), run_reference(x, 92)));
 }
 
+// Every version of the stages that this build compiles, each a test of its
+// own (the dispatch runs only one of them in the other tests). A version this
+// build leaves out, or one this CPU cannot run, shows as skipped with the
+// reason.
+class PeaqEngineVersionTest : public testing::TestWithParam<Isa> {
+ protected:
+  void SetUp() override {
+    const Isa isa = GetParam();
+    if (!isa_compiled(isa)) {
+      GTEST_SKIP() << "this build has no " << isa_name(isa)
+                   << " version of the stages (SONIVEX_ENGINE_ISA)";
+    }
+    if (!cpu_supports(isa)) GTEST_SKIP() << "this CPU lacks " << isa_name(isa);
+    ASSERT_TRUE(use_instruction_set(isa));
+    ASSERT_EQ(stage_instruction_set(), isa);
+  }
+  void TearDown() override { use_instruction_set(startup_instruction_set()); }
+};
+
+std::string version_test_name(const testing::TestParamInfo<Isa>& info) {
+  switch (info.param) {
+    case Isa::kAvx2:
+      return "AVX2";
+    case Isa::kAvx512:
+      return "AVX512F";
+    case Isa::kBaseline:
+      break;
+  }
+  return "Baseline";
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryInstructionSet, PeaqEngineVersionTest, testing::ValuesIn(kAllIsas),
+                         version_test_name);
+
+// Speech fed in chunks that straddle frames, samples that are not numbers or
+// infinite, and loud noise at a level far above the default.
+TEST_P(PeaqEngineVersionTest, SameBitsAsTheStraightforwardEngine) {
+  const std::vector<float> talk = speech();
+  std::vector<float> special = noise(15000, 26, 0.5f);
+  special[5000] = std::numeric_limits<float>::quiet_NaN();
+  special[11000] = std::numeric_limits<float>::infinity();
+  const std::vector<float> loud = noise(20000, 27);
+  EXPECT_TRUE(same_bits(run(talk, 92, {1000}), run_reference(talk, 92)));
+  EXPECT_TRUE(same_bits(run(special, 92), run_reference(special, 92)));
+  EXPECT_TRUE(same_bits(run(loud, 200), run_reference(loud, 200)));
+}
+
 // The float accumulator of the smoothing window absorbs most errors in the
 // last bits of the stages before it, so the output alone would miss them:
-// frame by frame, the ear-weighted filter outputs, the spreading factors and
-// the band energies against the oracle's, bit for bit.
-TEST(PeaqEngineOracleTest, IntermediateStagesGiveTheSameBits) {
+// frame by frame, with each version of the stages, the ear-weighted filter
+// outputs, the spreading factors and the band energies against the oracle's,
+// bit for bit.
+TEST_P(PeaqEngineVersionTest, IntermediateStagesGiveTheSameBits) {
   std::vector<float> x = speech();
   x[30000] = std::numeric_limits<float>::quiet_NaN();  // band states stay NaN from here
   reference::PeaqState* oracle = reference::peaq_create(92);
@@ -363,9 +416,9 @@ TEST(PeaqEngineOracleTest, IntermediateStagesGiveTheSameBits) {
   peaq_reserve(fast, static_cast<int32_t>(x.size()));
   for (size_t start = 0; start + kFrame <= x.size(); start += kFrame) {
     const int frame = static_cast<int>(start / kFrame);
-    std::copy_n(x.data() + start, kFrame, oracle->input);
-    std::copy_n(x.data() + start, kFrame, fast->input);
-    oracle->fill = fast->fill = kFrame;
+    std::copy_n(x.data() + start, kFrame, oracle->frames.input);
+    std::copy_n(x.data() + start, kFrame, fast->frames.input);
+    oracle->frames.fill = fast->frames.fill = kFrame;
     reference::apply_gain(*oracle);
     reference::run_filter_bank(*oracle);
     reference::apply_ear_weighting(*oracle);
@@ -400,29 +453,6 @@ TEST(PeaqEngineOracleTest, IntermediateStagesGiveTheSameBits) {
   }
   reference::peaq_destroy(oracle);
   peaq_destroy(fast);
-}
-
-// Every version of the stages that this CPU can run (the baseline one always)
-// against the oracle: the dispatch picks only one of them in the other tests.
-TEST(PeaqEngineOracleTest, EveryInstructionSetGivesTheSameBits) {
-  struct Restore {
-    ~Restore() { limit_instruction_set(Isa::kAvx512); }
-  } restore;
-  const std::vector<float> talk = speech();
-  std::vector<float> special = noise(15000, 26, 0.5f);
-  special[5000] = std::numeric_limits<float>::quiet_NaN();
-  special[11000] = std::numeric_limits<float>::infinity();
-  const std::vector<float> loud = noise(20000, 27);
-  for (const Isa isa : {Isa::kBaseline, Isa::kAvx2, Isa::kAvx512}) {
-    if (limit_instruction_set(isa) != isa) {
-      RecordProperty("skipped_instruction_set", static_cast<int>(isa));
-      continue;
-    }
-    const int id = static_cast<int>(isa);
-    EXPECT_TRUE(same_bits(run(talk, 92, {1000}), run_reference(talk, 92))) << "isa " << id;
-    EXPECT_TRUE(same_bits(run(special, 92), run_reference(special, 92))) << "isa " << id;
-    EXPECT_TRUE(same_bits(run(loud, 200), run_reference(loud, 200))) << "isa " << id;
-  }
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
-// The loudness model's state record and its frame processing. Callers of the
-// engine use mld/peaq_engine.h only.
+// The fast loudness model's state record and its frame processing. Callers of
+// the engine use mld/peaq_engine.h only; the stages that work on this record
+// are declared in mld/peaq_stages.h.
 //
 // The layout serves speed: the 120 resonators of the filter bank and the 40
 // bands of every later stage sit side by side in lanes of eight (band-minor
@@ -11,20 +12,19 @@
 #define SONIVEX_MLD_PEAQ_STATE_H_
 
 #include <cstdint>
-#include <vector>
 
+#include "mld/frame_stream.h"
 #include "mld/peaq_band_table.h"
 #include "mld/peaq_engine.h"
 #include "mld/peaq_lanes.h"
 
 namespace mld {
 
-inline constexpr int kFrameSize = 1920;                    // samples, 40 ms
 inline constexpr int kSubStep = 16;                        // samples between filter read-outs
 inline constexpr int kSubSteps = kFrameSize / kSubStep;    // 120 per frame
-inline constexpr int kStep = 96;                           // samples per output row, 2 ms
+inline constexpr int kStep = kPeaqRowSamples;              // samples per output row, 2 ms
 inline constexpr int kSubStepsPerStep = kStep / kSubStep;  // 6
-inline constexpr int kSteps = kFrameSize / kStep;          // 20 rows per frame
+inline constexpr int kSteps = kRowsPerFrame;               // 20 rows per frame
 inline constexpr int kWindowTaps = 24;
 inline constexpr int kBandBlocks = kBands / kLanes;  // 5
 static_assert(kBands % kLanes == 0);
@@ -54,9 +54,8 @@ struct FilterBlock {
 };
 
 struct PeaqState {
-  double gain = 0;               // linear playback gain
-  float input[kFrameSize] = {};  // the frame being assembled
-  int32_t fill = 0;              // fed samples in input, 0 to 1920
+  double gain = 0;     // linear playback gain
+  FrameStream frames;  // input frame being assembled, output rows
   // The gained input as one stream, widened to double: kHistory samples of
   // the past, then the current frame. It is both delay lines of every band.
   alignas(64) double stream[kHistory + kFrameSize] = {};
@@ -92,15 +91,10 @@ struct PeaqState {
   alignas(64) double threshold[kBands] = {};       // E_T, rounded to float
   alignas(64) double threshold_index[kBands] = {}; // s, rounded to float
   alignas(64) double loudness_scale[kBands] = {};  // c, rounded to float
-
-  std::vector<double> output;  // row-major, kBands values per row
-  int32_t write_row = 0;
-  int32_t capacity_rows = 0;
-  int32_t row_count = 0;
-  int32_t dropped_rows = 0;  // rows forgotten by peaq_drop_rows, before output[0]
 };
 
-/// Processes the frame in state.input; fill returns to 0.
+/// Processes the frame in state.frames.input and appends its rows; the
+/// frame's fill returns to 0.
 void process_frame(PeaqState& state);
 
 }  // namespace mld

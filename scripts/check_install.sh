@@ -51,13 +51,14 @@ prefix=$tmp/prefix
 
 step "installed tree"
 (cd "$prefix" && find . -type f | sort)
-for f in bin/sonivex-cli share/man/man1/sonivex-cli.1 include/sonivex/status.h \
+for f in bin/sonivex-cli bin/sonivex-suite share/man/man1/sonivex-cli.1 include/sonivex/status.h \
          lib/libsonivex.a lib/libsonivex_mld.a lib/pkgconfig/sonivex.pc \
          lib/cmake/sonivex/sonivexConfig.cmake lib/cmake/sonivex/sonivexConfigVersion.cmake \
          lib/cmake/sonivex/sonivexTargets.cmake; do
   [ -f "$prefix/$f" ] || fail "missing from the installed tree: $f"
 done
 [ -x "$prefix/bin/sonivex-cli" ] || fail "bin/sonivex-cli is not executable"
+[ -x "$prefix/bin/sonivex-suite" ] || fail "bin/sonivex-suite is not executable"
 # Only the public headers: every installed header lives in include/sonivex.
 stray=$(cd "$prefix" && find . -name '*.h' ! -path './include/sonivex/*')
 [ -z "$stray" ] || fail "headers outside include/sonivex: $stray"

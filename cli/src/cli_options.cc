@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <string_view>
 #include <vector>
 
@@ -30,7 +31,7 @@ bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 template <typename Range, typename T>
 bool contains(const Range& range, const T& value) {
-  return std::ranges::find(range, value) != std::ranges::end(range);
+  return std::find(std::begin(range), std::end(range), value) != std::end(range);
 }
 
 // "-0.5", "-.5", "-inf": a negative number, not an option.
@@ -236,6 +237,22 @@ std::optional<UsageMessage> find_conflict(const std::vector<ArgumentId>& given) 
   return std::nullopt;
 }
 
+// "--json -" takes standard output for the document: nothing else may print
+// there.
+std::optional<UsageMessage> find_stdout_conflict(const CliOptions& options) {
+  if (!json_to_stdout(options)) return std::nullopt;
+  std::optional<ArgumentId> other;
+  if (options.print_per_segment_mld) {
+    other = ArgumentId::kPrintPerSegmentMld;
+  } else if (options.print_ctest_measurement) {
+    other = ArgumentId::kPrintCtestMeasurement;
+  }
+  if (!other) return std::nullopt;
+  return UsageMessage{"The argument '--json -' (the JSON document on standard output) cannot be "
+                      "used with '" +
+                      display_name(argument_info(*other)) + "'"};
+}
+
 // Missing positional file names first, then options that a given one needs.
 std::optional<UsageMessage> find_missing(const std::vector<ArgumentId>& given,
                                          size_t positional_count) {
@@ -276,6 +293,7 @@ CliParseOutcome parse_cli(std::span<const std::string> args) {
   CliOptions options = std::move(scanner.options());
   options.ref_wav_filename = scanner.positionals()[0];
   options.cut_wav_filename = scanner.positionals()[1];
+  if (auto conflict = find_stdout_conflict(options)) return usage_error(*conflict);
   return options;
 }
 

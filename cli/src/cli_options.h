@@ -94,6 +94,12 @@ struct UsageError {
 
 using CliParseOutcome = std::variant<CliOptions, HelpRequest, VersionRequest, UsageError>;
 
+/// "--json -": the JSON document goes to standard output in place of the
+/// text report.
+inline bool json_to_stdout(const CliOptions& options) {
+  return options.json && *options.json == "-";
+}
+
 /// Reads the arguments that follow the program name.
 CliParseOutcome parse_cli(std::span<const std::string> args);
 

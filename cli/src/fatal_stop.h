@@ -5,6 +5,7 @@
 #ifndef SONIVEX_CLI_FATAL_STOP_H_
 #define SONIVEX_CLI_FATAL_STOP_H_
 
+#include <functional>
 #include <string_view>
 
 #include "sonivex/status.h"
@@ -15,6 +16,12 @@ inline constexpr int kFatalExitStatus = 101;
 
 /// Flushes stdout, writes `message` and a newline to stderr, exits 101.
 [[noreturn]] void fatal_stop(std::string_view message);
+
+/// Called by the fatal stop with its message before anything is written: the
+/// run uses it to leave a JSON document that says how it ended. The hook is
+/// cleared before it is called, so a stop inside it ends the run plainly.
+/// An empty hook removes it.
+void set_fatal_stop_hook(std::function<void(std::string_view)> hook);
 
 /// Stops with `text` unless `condition` holds: the program's own invariants.
 inline void stop_unless(bool condition, std::string_view text) {

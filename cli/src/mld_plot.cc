@@ -1,10 +1,14 @@
 #include "cli/src/mld_plot.h"
 
+#include <variant>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <variant>
 
 #include "cli/src/fixed_notation.h"
+#include "lib/src/comparison_detail.h"
 #include "lib/src/markup_escape.h"
 #include "lib/src/number_format.h"
 
@@ -413,5 +417,34 @@ class PlotWriter {
 }  // namespace
 
 std::string render_mld_plot(const MldPlotInput& input) { return PlotWriter(input).render(); }
+
+namespace {
+
+PlotVerdict plot_verdict(const Comparison& comparison) {
+  if (comparison.report.bit_exact) return PlotVerdict::kBitExact;
+  switch (comparison.accepted_by) {
+    case Acceptance::kMldMax: return PlotVerdict::kAcceptedByMldMax;
+    case Acceptance::kNoFail: return PlotVerdict::kAcceptedByNoFail;
+    case Acceptance::kNone: break;
+  }
+  return PlotVerdict::kDiffer;
+}
+
+}  // namespace
+
+std::string render_comparison_plot(const CompareOptions& options, const Comparison& comparison) {
+  MldPlotInput plot;
+  plot.ref_name = options.ref_wav;
+  plot.cut_name = options.cut_wav;
+  for (const auto& list : comparison.segment_mld) plot.segment_mld.emplace_back(list);
+  plot.ignored_cut = comparison.report.ignored_cut;
+  plot.cut_len = std::visit([](const auto& l) { return l.cut; }, comparison.report.lengths);
+  plot.sample_rate = comparison.detail->cut_sample_rate;
+  plot.cut_mapping = comparison.detail->cut_mapping.get();
+  plot.mld_max = options.mld_max;
+  plot.verdict = plot_verdict(comparison);
+  plot.overall_mld = comparison.report.overall_mld();
+  return render_mld_plot(plot);
+}
 
 }  // namespace sonivex

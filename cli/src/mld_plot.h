@@ -15,6 +15,8 @@
 #include <vector>
 
 #include "lib/src/tsm/mapping.h"
+#include "sonivex/compare.h"
+#include "sonivex/loudness.h"
 
 namespace sonivex {
 
@@ -30,7 +32,7 @@ struct MldPlotInput {
   /// The cut side's ignored regions, in samples of the cut file.
   std::span<const SampleRange> ignored_cut;
   uint64_t cut_len = 0;  // samples per channel of the cut file
-  uint32_t sample_rate = 48000;
+  uint32_t sample_rate = kLoudnessSampleRate;
   /// The cut side's mapping when a trace time-scales it, else null. Its file
   /// time is then not the unscaled time of the x axis: the ignored regions
   /// are drawn through it, where they fall on the x axis.
@@ -43,6 +45,10 @@ struct MldPlotInput {
 
 /// The SVG document, ending with a newline.
 std::string render_mld_plot(const MldPlotInput& input);
+
+/// The plot of a finished comparison (one that ran the loudness model), as
+/// sonivex-cli draws it for --plot.
+std::string render_comparison_plot(const CompareOptions& options, const Comparison& comparison);
 
 }  // namespace sonivex
 

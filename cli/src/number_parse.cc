@@ -1,11 +1,13 @@
 #include "cli/src/number_parse.h"
 
+#include "lib/src/decimal_parse.h"
+
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <limits>
 #include <string>
-#include <system_error>
+#include <optional>
+#include <type_traits>
 
 namespace sonivex {
 namespace {
@@ -48,34 +50,6 @@ bool is_decimal_literal(std::string_view text) {
   return pos == text.size();
 }
 
-// Whether a decimal literal whose correctly rounded value fell outside the
-// finite non-zero range of its type is large (rounds to infinity) rather than
-// small (rounds to zero): the power of ten of its first significant digit is
-// then far from zero either way, so its sign decides.
-bool is_beyond_largest(std::string_view literal) {
-  const size_t exponent_mark = literal.find_first_of("eE");
-  const std::string_view mantissa = literal.substr(0, exponent_mark);
-  const size_t point = std::min(mantissa.find('.'), mantissa.size());
-  const size_t first_significant = mantissa.find_first_of("123456789");
-  // Integer digits before the point, counted from the first significant one;
-  // negative when the first significant digit lies after the point.
-  int64_t magnitude = first_significant < point
-                          ? static_cast<int64_t>(point - first_significant)
-                          : -static_cast<int64_t>(first_significant - point - 1);
-  if (exponent_mark != std::string_view::npos) {
-    std::string_view exponent = literal.substr(exponent_mark + 1);
-    const bool negative = !exponent.empty() && exponent.front() == '-';
-    if (!exponent.empty() && (exponent.front() == '-' || exponent.front() == '+')) {
-      exponent.remove_prefix(1);
-    }
-    constexpr int64_t kSaturated = int64_t{1} << 40;
-    int64_t value = 0;
-    for (char c : exponent) value = std::min(value * 10 + (c - '0'), kSaturated);
-    magnitude += negative ? -value : value;
-  }
-  return magnitude > 0;
-}
-
 template <typename T>
 Result<T> parse_float(std::string_view text) {
   if (text.empty()) return Status::reported_error(std::string(kFloatEmptyReason));
@@ -91,15 +65,15 @@ Result<T> parse_float(std::string_view text) {
   }
   if (!is_decimal_literal(body)) return Status::reported_error(std::string(kInvalidFloatReason));
 
-  T magnitude = 0;
-  const auto [end, status] = std::from_chars(body.data(), body.data() + body.size(), magnitude,
-                                             std::chars_format::general);
-  if (status == std::errc::result_out_of_range) {
-    magnitude = is_beyond_largest(body) ? std::numeric_limits<T>::infinity() : T{0};
-  } else if (status != std::errc() || end != body.data() + body.size()) {
-    return Status::reported_error(std::string(kInvalidFloatReason));
+  // Beyond the type's range the value reads as infinity, below it as zero.
+  std::optional<T> magnitude;
+  if constexpr (std::is_same_v<T, float>) {
+    magnitude = parse_decimal_float(body);
+  } else {
+    magnitude = parse_decimal_double(body);
   }
-  return negative ? -magnitude : magnitude;
+  if (!magnitude) return Status::reported_error(std::string(kInvalidFloatReason));
+  return negative ? -*magnitude : *magnitude;
 }
 
 }  // namespace

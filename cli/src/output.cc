@@ -1,14 +1,12 @@
 #include "cli/src/output.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "cli/src/fatal_stop.h"
+#include "lib/src/platform/file_io.h"
 
 namespace sonivex {
 
@@ -21,12 +19,7 @@ namespace {
 }  // namespace
 
 void guard_standard_streams() {
-  for (int fd = 0; fd <= 2; ++fd) {
-    if (fcntl(fd, F_GETFD) == -1 && errno == EBADF) {
-      // open() returns the lowest free descriptor, which is `fd`.
-      if (open("/dev/null", O_RDONLY) != fd) fatal_stop("cannot reserve closed standard stream");
-    }
-  }
+  if (!platform::prepare_standard_streams()) fatal_stop("cannot reserve closed standard stream");
 }
 
 void write_stdout(std::string_view text) {

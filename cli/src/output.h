@@ -11,7 +11,8 @@ namespace sonivex {
 /// Keeps closed standard streams closed for writing: a closed descriptor 0, 1
 /// or 2 is filled with a read-only /dev/null, so no file opened later (an
 /// error pattern file, say) can take its number and receive the report, and
-/// writes to it still fail.
+/// writes to it still fail. Output and error pass bytes unchanged on every
+/// system ("\n" line ends, no text-mode translation).
 void guard_standard_streams();
 
 /// Appends to standard output; a failure is a fatal stop.

@@ -1,14 +1,14 @@
 #include "cli/src/output_paths.h"
 
-#include <sys/stat.h>
-
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <vector>
 
 #include "cli/src/cli_arguments.h"
 #include "cli/src/usage.h"
+#include "lib/src/platform/file_io.h"
 #include "lib/src/quote.h"
 
 namespace sonivex {
@@ -22,36 +22,28 @@ struct NamedFile {
 // Where a name leads: the file itself when it exists, else the absolute path
 // it would be created at (existing directories and links resolved).
 struct Identity {
-  bool exists = false;
-  bool regular = false;
-  dev_t device = 0;
-  ino_t inode = 0;
+  std::optional<platform::FileIdentity> file;  // when it exists
   std::string resolved;
 };
 
 Identity identity_of(const std::string& path) {
   Identity id;
-  struct stat info {};
-  if (::stat(path.c_str(), &info) == 0) {
-    id.exists = true;
-    id.regular = S_ISREG(info.st_mode);
-    id.device = info.st_dev;
-    id.inode = info.st_ino;
-    return id;
-  }
+  id.file = platform::file_identity(path);
+  if (id.file) return id;
   std::error_code error;
-  const std::filesystem::path absolute = std::filesystem::absolute(path, error);
+  // Names are UTF-8 on every system (not the Windows code page).
+  const std::filesystem::path name(std::u8string(path.begin(), path.end()));
+  const std::filesystem::path absolute = std::filesystem::absolute(name, error);
   if (error) return id;
   const std::filesystem::path canonical = std::filesystem::weakly_canonical(absolute, error);
-  id.resolved = (error ? absolute : canonical).lexically_normal().string();
+  const std::u8string text = (error ? absolute : canonical).lexically_normal().u8string();
+  id.resolved.assign(text.begin(), text.end());
   return id;
 }
 
 bool same_file(const Identity& a, const Identity& b) {
-  if (a.exists && b.exists) {
-    return a.regular && b.regular && a.device == b.device && a.inode == b.inode;
-  }
-  if (a.exists || b.exists) return false;
+  if (a.file && b.file) return a.file->regular && b.file->regular && *a.file == *b.file;
+  if (a.file || b.file) return false;
   return !a.resolved.empty() && a.resolved == b.resolved;
 }
 
@@ -74,7 +66,10 @@ std::optional<UsageError> find_output_overwriting_a_file(const CliOptions& optio
 
   std::vector<NamedFile> outputs;
   if (options.plot) outputs.push_back({option_name(ArgumentId::kPlot), *options.plot});
-  if (options.json) outputs.push_back({option_name(ArgumentId::kJson), *options.json});
+  // "--json -" is standard output, not a file.
+  if (options.json && !json_to_stdout(options)) {
+    outputs.push_back({option_name(ArgumentId::kJson), *options.json});
+  }
   if (options.cut_jbm_trace_epf) {
     outputs.push_back({option_name(ArgumentId::kCutJbmTraceEpf), *options.cut_jbm_trace_epf});
   }

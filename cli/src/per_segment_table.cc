@@ -3,13 +3,12 @@
 #include <algorithm>
 
 #include "cli/src/fatal_stop.h"
+#include "lib/src/checked_math.h"
 #include "lib/src/number_format.h"
 
 namespace sonivex {
 
 namespace {
-
-using u128 = unsigned __int128;
 
 std::string render_header(size_t channels, const ScaledSide& ref, const ScaledSide& cut) {
   std::string out = "unscaled_region_start_ms;unscaled_region_end_ms";
@@ -21,12 +20,12 @@ std::string render_header(size_t channels, const ScaledSide& ref, const ScaledSi
 
 // First input sample at or after `micros` µs: micros × rate ÷ 10^6, rounded down.
 uint64_t sample_at(uint64_t micros, uint32_t rate) {
-  return static_cast<uint64_t>(static_cast<u128>(micros) * rate / 1000000u);
+  return multiply_divide(micros, rate, 1000000u).low;
 }
 
 // Whole milliseconds of output sample `o`: o × 10^6 ÷ rate µs, then ÷ 1000.
 uint64_t whole_ms(uint64_t o, uint32_t rate) {
-  return static_cast<uint64_t>(static_cast<u128>(o) * 1000000u / rate / 1000u);
+  return multiply_divide(o, 1000000u, rate).low / 1000u;
 }
 
 // The mapped position of segment k on one side: the range image of its input

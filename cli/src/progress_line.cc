@@ -1,8 +1,8 @@
 #include "cli/src/progress_line.h"
 
-#include <unistd.h>
-
 #include <string>
+
+#include "lib/src/platform/file_io.h"
 
 namespace sonivex {
 
@@ -10,7 +10,7 @@ ProgressLine::ProgressLine(std::FILE* stream, bool enabled) : stream_(stream), e
 
 ProgressLine::~ProgressLine() { clear(); }
 
-bool ProgressLine::stderr_is_terminal() { return ::isatty(STDERR_FILENO) == 1; }
+bool ProgressLine::stderr_is_terminal() { return platform::standard_error_is_terminal(); }
 
 LoudnessProgress ProgressLine::callback() {
   if (!enabled_) return {};

@@ -31,13 +31,15 @@ TEST(ReportFileTest, CreatesAMissingFile) {
   EXPECT_EQ(read_file(path), "<svg/>\n");
 }
 
+// Paths relative to the working directory: where death tests run the test
+// again in a new process (Windows), a new temporary directory would have
+// another name than the one the expected message holds.
 TEST(ReportFileDeathTest, PathsThatCannotBeWrittenAreFatal) {
-  const TempDir dir;
-  const std::string missing_dir = (dir.path() / "no such dir" / "x.json").string();
+  const std::string missing_dir = "no such dir/x.json";
   EXPECT_EXIT(ReportFile("JSON report", missing_dir), ::testing::ExitedWithCode(101),
               testing::exact_stderr("failed to write JSON report \"" + missing_dir +
                                     "\": No such file or directory"));
-  const std::string directory = dir.path().string();
+  const std::string directory = ".";
   EXPECT_EXIT(ReportFile("plot", directory), ::testing::ExitedWithCode(101),
               testing::exact_stderr("failed to write plot \"" + directory + "\": Is a directory"));
 }

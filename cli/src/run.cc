@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 #include <variant>
+#include <vector>
 
 #include "cli/src/cli_options.h"
 #include "cli/src/ctest_measurement.h"
@@ -15,6 +16,7 @@
 #include "cli/src/report_file.h"
 #include "cli/src/text_report.h"
 #include "lib/src/comparison_detail.h"
+#include "lib/src/platform/file_io.h"
 #include "sonivex/compare.h"
 #include "sonivex/json_report.h"
 
@@ -33,9 +35,11 @@ struct ReportFiles {
   std::optional<ReportFile> json;
 };
 
+constexpr const char* kJsonWhat = "JSON report";
+
 void open_report_files(const CliOptions& options, ReportFiles& files) {
   if (options.plot) files.plot.emplace("plot", *options.plot);
-  if (options.json) files.json.emplace("JSON report", *options.json);
+  if (options.json && !json_to_stdout(options)) files.json.emplace(kJsonWhat, *options.json);
 }
 
 CompareOptions compare_options(const CliOptions& cli) {
@@ -75,11 +79,49 @@ std::string unwrap_document(Result<std::string> document) {
   return std::move(document).value();
 }
 
-int report_error(const CompareOptions& options, ReportFiles& files,
+// The JSON document of the run's outcome where --json asks for it: into its
+// file, or onto standard output for "--json -". `fresh_file` opens the file
+// anew (a stop may come before it was opened, or from its own write).
+void write_json(const CliOptions& cli, const CompareOptions& options, ReportFiles& files,
+                const Result<Comparison>& outcome, bool fresh_file = false) {
+  if (!cli.json) return;
+  const std::string document = unwrap_document(json_document(options, outcome));
+  if (json_to_stdout(cli)) {
+    write_stdout(document);
+    finish_stdout();
+    return;
+  }
+  if (fresh_file || !files.json) files.json.emplace(kJsonWhat, *cli.json);
+  // A failure to write the document itself leaves the file as it was: there
+  // is nothing left to tell it with.
+  set_fatal_stop_hook(nullptr);
+  files.json->write_and_close(document);
+}
+
+// While it lives, a fatal stop leaves a JSON document with its message and
+// the verdict "fatal", so that the file always describes the latest run that
+// got past the command line.
+class JsonOnFatalStop {
+ public:
+  JsonOnFatalStop(const CliOptions& cli, const CompareOptions& options, ReportFiles& files) {
+    if (!cli.json) return;
+    set_fatal_stop_hook([&cli, &options, &files](std::string_view message) {
+      write_json(cli, options, files, Result<Comparison>(Status::fatal(std::string(message))),
+                 /*fresh_file=*/true);
+    });
+  }
+  ~JsonOnFatalStop() { set_fatal_stop_hook(nullptr); }
+  JsonOnFatalStop(const JsonOnFatalStop&) = delete;
+  JsonOnFatalStop& operator=(const JsonOnFatalStop&) = delete;
+};
+
+int report_error(const CliOptions& cli, const CompareOptions& options, ReportFiles& files,
                  const Result<Comparison>& outcome) {
-  write_stdout("Error: " + outcome.status().message() + "\n");
-  finish_stdout();
-  if (files.json) files.json->write_and_close(unwrap_document(json_document(options, outcome)));
+  if (!json_to_stdout(cli)) {
+    write_stdout("Error: " + outcome.status().message() + "\n");
+    finish_stdout();
+  }
+  write_json(cli, options, files, outcome);
   return kExitFailed;
 }
 
@@ -90,57 +132,32 @@ std::string per_segment_table(const Comparison& comparison) {
   return render_per_segment_table(comparison.segment_mld, ref, cut);
 }
 
-PlotVerdict plot_verdict(const Comparison& comparison) {
-  if (comparison.report.bit_exact) return PlotVerdict::kBitExact;
-  switch (comparison.accepted_by) {
-    case Acceptance::kMldMax: return PlotVerdict::kAcceptedByMldMax;
-    case Acceptance::kNoFail: return PlotVerdict::kAcceptedByNoFail;
-    case Acceptance::kNone: break;
-  }
-  return PlotVerdict::kDiffer;
-}
-
-uint64_t cut_len(const Lengths& lengths) {
-  return std::visit([](const auto& l) { return l.cut; }, lengths);
-}
-
 // The plot first and the JSON last: the JSON states the exit status, and
 // once it is written nothing else can fail.
 void write_report_files(const CliOptions& cli, const CompareOptions& options,
                         ReportFiles& files, const Result<Comparison>& outcome) {
-  const Comparison& comparison = *outcome;
-  if (files.plot) {
-    MldPlotInput plot;
-    plot.ref_name = cli.ref_wav_filename;
-    plot.cut_name = cli.cut_wav_filename;
-    for (const auto& list : comparison.segment_mld) plot.segment_mld.emplace_back(list);
-    plot.ignored_cut = comparison.report.ignored_cut;
-    plot.cut_len = cut_len(comparison.report.lengths);
-    plot.sample_rate = comparison.detail->cut_sample_rate;
-    plot.cut_mapping = comparison.detail->cut_mapping.get();
-    plot.mld_max = cli.mld_max;
-    plot.verdict = plot_verdict(comparison);
-    plot.overall_mld = comparison.report.overall_mld();
-    files.plot->write_and_close(render_mld_plot(plot));
-  }
-  if (files.json) files.json->write_and_close(unwrap_document(json_document(options, outcome)));
+  if (files.plot) files.plot->write_and_close(render_comparison_plot(options, *outcome));
+  write_json(cli, options, files, outcome);
 }
 
 int compare(const CliOptions& cli, CompareFunction compare_function) {
   ReportFiles files;
+  const CompareOptions options = compare_options(cli);
+  const JsonOnFatalStop json_on_fatal_stop(cli, options, files);
   open_report_files(cli, files);
 
-  const CompareOptions options = compare_options(cli);
   const Result<Comparison> outcome = compare_with_progress(options, compare_function);
   if (!outcome.ok()) {
     if (outcome.status().kind() == StatusKind::kReportedError) {
-      return report_error(options, files, outcome);
+      return report_error(cli, options, files, outcome);
     }
     fatal_stop(outcome.status().message());
   }
   const Comparison& comparison = *outcome;
 
-  if (comparison.report.bit_exact) {
+  if (json_to_stdout(cli)) {
+    // The document takes the place of the text report.
+  } else if (comparison.report.bit_exact) {
     if (cli.print_per_segment_mld) write_stdout(per_segment_table(comparison));
     if (cli.print_ctest_measurement) write_stdout(ctest_measurement_bit_exact());
   } else {
@@ -163,7 +180,12 @@ int run(int argc, char** argv) { return run_with(argc, argv, compare_files); }
 
 int run_with(int argc, char** argv, CompareFunction compare_function) {
   guard_standard_streams();
-  const CliParseOutcome outcome = parse_cli(argc, argv);
+  // UTF-8 on every system: file names reach the library as UTF-8.
+  const std::vector<std::string> arguments = platform::utf8_arguments(argc, argv);
+  std::vector<const char*> argument_texts;
+  for (const std::string& argument : arguments) argument_texts.push_back(argument.c_str());
+  const CliParseOutcome outcome =
+      parse_cli(static_cast<int>(argument_texts.size()), argument_texts.data());
   if (const auto* help = std::get_if<HelpRequest>(&outcome)) {
     write_stdout(help->text);
     finish_stdout();

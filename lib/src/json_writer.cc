@@ -25,8 +25,12 @@ void JsonWriter::before_value() {
     expect(out_.empty(), "assertion failed: a JSON document has one top-level value");
     return;
   }
+  expect(!stack_.back().object, "assertion failed: a JSON object member needs a key");
+  separate_entry();
+}
+
+void JsonWriter::separate_entry() {
   Container& top = stack_.back();
-  expect(!top.object, "assertion failed: a JSON object member needs a key");
   if (top.count > 0) out_ += ',';
   if (top.one_line) {
     if (top.count > 0) out_ += ' ';
@@ -40,14 +44,7 @@ void JsonWriter::key(std::string_view name) {
   expect(!stack_.empty() && stack_.back().object && !after_key_,
         "assertion failed: a JSON key belongs in an object");
   if (stack_.empty()) return;
-  Container& top = stack_.back();
-  if (top.count > 0) out_ += ',';
-  if (top.one_line) {
-    if (top.count > 0) out_ += ' ';
-  } else {
-    new_line(stack_.size());
-  }
-  ++top.count;
+  separate_entry();
   out_ += json_string(name);
   out_ += ": ";
   after_key_ = true;

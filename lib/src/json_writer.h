@@ -55,6 +55,9 @@ class JsonWriter {
   };
 
   void before_value();
+  // The comma and line break (or space, on one line) before the current
+  // container's next entry.
+  void separate_entry();
   void open(char bracket, bool object, Layout layout);
   void close(char bracket, bool object);
   void new_line(size_t depth);

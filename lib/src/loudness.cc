@@ -2,8 +2,15 @@
 
 #include "lib/src/check.h"
 #include "lib/src/peaq.h"
+#include "mld/peaq_engine.h"
 
 namespace sonivex {
+
+// The public constants restate the engine's, which the installed headers
+// cannot include.
+static_assert(kLoudnessSampleRate == mld::kPeaqSampleRate);
+static_assert(kLoudnessFrameSamples == static_cast<size_t>(mld::kPeaqRowSamples));
+static_assert(kLoudnessBands == static_cast<size_t>(mld::kPeaqBands));
 
 Result<Loudness> compute_loudness(std::span<const float> samples, double playback_level) {
   SONIVEX_ASSIGN_OR_RETURN(

@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <random>
+#include <type_traits>
+
+#include "lib/src/decimal_parse.h"
 
 namespace sonivex {
 namespace {
@@ -75,11 +77,19 @@ TEST(FormatShortestTest, PrecisionFollowsTheType) {
   EXPECT_EQ(format_shortest(static_cast<double>(0.1f)), "0.10000000149011612");
 }
 
+// Read back by the project's own decimal reader (held to from_chars in its
+// tests), so that this runs where from_chars reads no floating point.
 template <typename T>
-T read_back(const std::string& text) {
+T read_back(std::string text) {
+  const bool negative = !text.empty() && text.front() == '-';
+  if (negative) text.erase(0, 1);
   T value{};
-  std::from_chars(text.data(), text.data() + text.size(), value);
-  return value;
+  if constexpr (std::is_same_v<T, float>) {
+    value = parse_decimal_float(text).value_or(T{-1});
+  } else {
+    value = parse_decimal_double(text).value_or(T{-1});
+  }
+  return negative ? -value : value;
 }
 
 template <typename T, typename Bits>

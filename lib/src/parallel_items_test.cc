@@ -1,7 +1,6 @@
 #include "lib/src/parallel_items.h"
 
 #include <gtest/gtest.h>
-#include <sys/mman.h>
 
 #include <atomic>
 #include <chrono>
@@ -12,6 +11,7 @@
 #include <vector>
 
 #include "lib/src/peaq.h"
+#include "support/address_space.h"
 #include "support/status_testing.h"
 
 namespace sonivex {
@@ -103,9 +103,9 @@ TEST(ParallelItemsTest, LowestThrowingItemIsRethrown) {
 // item's failure, with its own message, while the other items complete.
 TEST(ParallelItemsTest, LoudnessFailureInAWorkerIsReturned) {
   const size_t n = size_t{2147482688};
-  void* space = mmap(nullptr, n * sizeof(float), PROT_NONE,
-                     MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-  if (space == MAP_FAILED) GTEST_SKIP() << "no 8 GiB of address space to map";
+  const testing::ReservedAddressSpace reserved(n * sizeof(float));
+  void* space = reserved.data();
+  if (space == nullptr) GTEST_SKIP() << "no 8 GiB of address space to reserve";
   const std::span<const float> too_long(static_cast<const float*>(space), n);
   const std::vector<float> short_channel(500, 0.0f);
   std::vector<size_t> frames(4, 0);
@@ -120,7 +120,6 @@ TEST(ParallelItemsTest, LoudnessFailureInAWorkerIsReturned) {
                 "channel of 2147482688 samples is too long for the loudness model (at most "
                 "2147482687 samples)");
   EXPECT_EQ(frames, (std::vector<size_t>{6, 6, 6, 0}));
-  munmap(space, n * sizeof(float));
 }
 
 }  // namespace

@@ -11,15 +11,15 @@
 namespace sonivex {
 namespace {
 
-constexpr uint32_t kRequiredSampleRate = 48000;
-constexpr size_t kHop = 96;
+constexpr uint32_t kRequiredSampleRate = mld::kPeaqSampleRate;
+constexpr size_t kHop = mld::kPeaqRowSamples;
 // With 6 leading zeros and the engine's dropped first step, frame f of the
 // channel lands in row f + 9, which makes up for the delay of the filter bank
 // and the smoothing window; the 954 trailing zeros carry the channel's end
 // through that delay.
 constexpr int32_t kLeadingZeros = 6;
 constexpr int32_t kTrailingZeros = 858;
-constexpr int32_t kFinalZeros = 96;
+constexpr int32_t kFinalZeros = mld::kPeaqRowSamples;
 constexpr int32_t kPadding = kLeadingZeros + kTrailingZeros + kFinalZeros;  // 960
 // The engine counts samples in int32 and the padding is added to the channel.
 constexpr size_t kMaxChannelSamples = INT32_MAX - kPadding;

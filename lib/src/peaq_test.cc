@@ -1,7 +1,6 @@
 #include "lib/src/peaq.h"
 
 #include <gtest/gtest.h>
-#include <sys/mman.h>
 
 #include <algorithm>
 #include <bit>
@@ -11,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "support/address_space.h"
 #include "support/raw_audio.h"
 #include "support/status_testing.h"
 
@@ -138,14 +138,13 @@ TEST(LoudnessMatrixTest, LastValueIsTheLastFrameAndBand) {
 // are address space only (never touched): the length check comes first.
 TEST(LoudnessMatrixTest, ChannelTooLongForTheModel) {
   const size_t n = size_t{2147482688};
-  void* space = mmap(nullptr, n * sizeof(float), PROT_NONE,
-                     MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-  if (space == MAP_FAILED) GTEST_SKIP() << "no 8 GiB of address space to map";
+  const testing::ReservedAddressSpace reserved(n * sizeof(float));
+  void* space = reserved.data();
+  if (space == nullptr) GTEST_SKIP() << "no 8 GiB of address space to reserve";
   const std::span<const float> samples(static_cast<const float*>(space), n);
   EXPECT_STATUS(LoudnessMatrix::compute(samples, 48000, 92), kFatal,
                 "channel of 2147482688 samples is too long for the loudness model (at most "
                 "2147482687 samples)");
-  munmap(space, n * sizeof(float));
 }
 
 }  // namespace

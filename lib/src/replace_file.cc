@@ -1,9 +1,5 @@
 #include "lib/src/replace_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <cerrno>
 #include <climits>
@@ -12,6 +8,7 @@
 #include <optional>
 #include <utility>
 
+#include "lib/src/platform/file_io.h"
 #include "lib/src/temporary_files.h"
 
 namespace sonivex {
@@ -21,14 +18,14 @@ namespace {
 std::atomic<uint64_t> temporary_counter{0};
 
 std::string directory_of(const std::string& path) {
-  const size_t slash = path.rfind('/');
+  const size_t slash = path.find_last_of(platform::path_separators());
   if (slash == std::string::npos) return ".";
   if (slash == 0) return "/";
   return path.substr(0, slash);
 }
 
 std::string base_name_of(const std::string& path) {
-  const size_t slash = path.rfind('/');
+  const size_t slash = path.find_last_of(platform::path_separators());
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
@@ -36,27 +33,19 @@ std::string base_name_of(const std::string& path) {
 // that the temporary name fits where the target's name fits.
 std::string temporary_name(const std::string& target) {
   std::string name;
-  if (target.find('/') != std::string::npos) {
+  const size_t slash = target.find_last_of(platform::path_separators());
+  if (slash != std::string::npos) {
     const std::string directory = directory_of(target);
     if (directory != "/") name += directory;
-    name += '/';
+    name += target[slash];
   }
   name += '.';
   name += base_name_of(target).substr(0, 64);
   name += ".tmp-";
-  name += std::to_string(::getpid());
+  name += std::to_string(platform::process_id());
   name += '-';
   name += std::to_string(temporary_counter++);
   return name;
-}
-
-// The file a symbolic link names, so that the link stays a link.
-std::string resolved(const std::string& path) {
-  struct stat link {};
-  if (::lstat(path.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) return path;
-  char buffer[PATH_MAX];
-  if (::realpath(path.c_str(), buffer) == nullptr) return path;
-  return buffer;
 }
 
 }  // namespace
@@ -67,24 +56,27 @@ ReplacementFile::ReplacementFile(std::string what, std::string path)
 ReplacementFile::~ReplacementFile() { discard(); }
 
 Status ReplacementFile::begin() {
-  struct stat info {};
-  std::optional<mode_t> mode;
-  if (::stat(path_.c_str(), &info) == 0) {
-    if (S_ISDIR(info.st_mode)) return fail(EISDIR);
-    if (!S_ISREG(info.st_mode)) {
+  platform::PathInfo info;
+  std::optional<uint32_t> permissions;
+  if (const int error = platform::path_info(path_, info); error == 0) {
+    if (info.kind == platform::PathInfo::Kind::kDirectory) return fail(EISDIR);
+    if (info.kind != platform::PathInfo::Kind::kRegular) {
       // A terminal, a pipe, /dev/stdout: written as it is, nothing to replace.
-      fd_ = ::open(path_.c_str(), O_WRONLY | O_CLOEXEC);
-      return fd_ < 0 ? fail(errno) : Status();
+      const int open_error = file_.open_for_writing(path_);
+      return open_error != 0 ? fail(open_error) : Status();
     }
     // A file the user may not write stays as it is, although its directory
     // would let a rename replace it.
-    if (::access(path_.c_str(), W_OK) != 0) return fail(errno);
-    mode = info.st_mode & 07777;
-    target_ = resolved(path_);
+    if (info.write_error != 0) return fail(info.write_error);
+    permissions = info.permissions;
+    // The file a symbolic link names, so that the link stays a link.
+    target_ = platform::resolve_link(path_);
   } else {
-    if (errno != ENOENT) return fail(errno);
+    if (error != ENOENT) return fail(error);
     if (path_.empty()) return fail(ENOENT);
-    if (path_.back() == '/') return fail(EISDIR);
+    if (platform::path_separators().find(path_.back()) != std::string_view::npos) {
+      return fail(EISDIR);
+    }
     target_ = path_;
   }
   for (;;) {
@@ -93,38 +85,34 @@ Status ReplacementFile::begin() {
     // between cannot leave it behind.
     register_temporary_file(temporary_);
     // 0666 less the process's file-creation mask, as for any new file.
-    fd_ = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd_ >= 0) break;
-    const int error = errno;
+    const int error = file_.create_new(temporary_);
+    if (error == 0) break;
     forget_temporary_file(temporary_);
     temporary_.clear();
     if (error != EEXIST) return fail(error);
   }
-  if (mode && ::fchmod(fd_, *mode) != 0) return fail(errno);
-  return Status();
-}
-
-Status ReplacementFile::write(std::string_view bytes) {
-  if (fd_ < 0) return Status::invariant("assertion failed: replacement file is open");
-  size_t written = 0;
-  while (written < bytes.size()) {
-    const ssize_t n = ::write(fd_, bytes.data() + written, bytes.size() - written);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return fail(errno);
-    written += static_cast<size_t>(n);
+  if (permissions) {
+    if (const int error = file_.set_permissions(*permissions); error != 0) return fail(error);
   }
   return Status();
 }
 
+Status ReplacementFile::write(std::string_view bytes) {
+  if (!file_.is_open()) return Status::invariant("assertion failed: replacement file is open");
+  const int error = file_.write_all(bytes);
+  return error != 0 ? fail(error) : Status();
+}
+
 Status ReplacementFile::commit() {
-  if (fd_ < 0) return Status::invariant("assertion failed: replacement file is open");
+  if (!file_.is_open()) return Status::invariant("assertion failed: replacement file is open");
   // Flushed to the disk first: a rename that outlives a crash must not
   // point at content that did not.
-  if (!temporary_.empty() && ::fsync(fd_) != 0) return fail(errno);
-  const int fd = std::exchange(fd_, -1);
-  if (::close(fd) != 0) return fail(errno);
+  if (!temporary_.empty()) {
+    if (const int error = file_.sync(); error != 0) return fail(error);
+  }
+  if (const int error = file_.close(); error != 0) return fail(error);
   if (temporary_.empty()) return Status();
-  if (::rename(temporary_.c_str(), target_.c_str()) != 0) return fail(errno);
+  if (const int error = platform::replace_file(temporary_, target_); error != 0) return fail(error);
   forget_temporary_file(temporary_);
   temporary_.clear();
   return Status();
@@ -136,9 +124,9 @@ Status ReplacementFile::fail(int error) {
 }
 
 void ReplacementFile::discard() {
-  if (fd_ >= 0) ::close(std::exchange(fd_, -1));
+  file_.close();
   if (temporary_.empty()) return;
-  ::unlink(temporary_.c_str());
+  platform::remove_file(temporary_);
   forget_temporary_file(temporary_);
   temporary_.clear();
 }

@@ -22,6 +22,7 @@
 #include <string>
 #include <string_view>
 
+#include "lib/src/platform/file_io.h"
 #include "sonivex/status.h"
 
 namespace sonivex {
@@ -58,7 +59,7 @@ class ReplacementFile {
   std::string path_;
   std::string target_;     // path_ with a symbolic link resolved
   std::string temporary_;  // empty when writing the target directly
-  int fd_ = -1;
+  platform::File file_;
 };
 
 }  // namespace sonivex

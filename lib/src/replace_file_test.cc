@@ -1,9 +1,11 @@
 #include "lib/src/replace_file.h"
 
 #include <gtest/gtest.h>
+#if SONIVEX_POSIX_TESTS
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <csignal>
 #include <cstdio>
@@ -30,12 +32,15 @@ std::set<std::string> names_in(const std::filesystem::path& dir) {
   return names;
 }
 
+#if SONIVEX_POSIX_TESTS
 mode_t mode_of(const std::string& path) {
   struct stat info {};
   EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
   return info.st_mode & 07777;
 }
+#endif
 
+#if SONIVEX_POSIX_TESTS
 // Writes `content` whole; any failure ends the process with its message.
 void replace(const std::string& path, const std::string& content) {
   ReplacementFile file("plot", path);
@@ -43,8 +48,12 @@ void replace(const std::string& path, const std::string& content) {
     if (!status.ok()) fatal_stop(status.message());
   }
 }
+#endif
 
 TEST(ReplacementFileTest, NewAndExistingFiles) {
+#if !SONIVEX_POSIX_TESTS
+  GTEST_SKIP() << "checks POSIX file modes, the file-creation mask and symbolic links";
+#else
   const TempDir dir;
   const mode_t mask = ::umask(0);
   ::umask(mask);
@@ -69,6 +78,7 @@ TEST(ReplacementFileTest, NewAndExistingFiles) {
   EXPECT_EQ(read_file(existing), "through the link\n");
 
   EXPECT_EQ(names_in(dir.path()), (std::set<std::string>{"new.svg", "old.svg", "link.svg"}));
+#endif
 }
 
 TEST(ReplacementFileTest, TheTargetChangesOnlyAtTheCommit) {
@@ -98,7 +108,7 @@ TEST(ReplacementFileTest, TheTargetChangesOnlyAtTheCommit) {
 // A terminal, a pipe or /dev/null has no content to replace: written directly,
 // and nothing is created beside it.
 TEST(ReplacementFileTest, TargetsThatAreNotRegularFilesAreWrittenDirectly) {
-  ReplacementFile file("plot", "/dev/null");
+  ReplacementFile file("plot", SONIVEX_POSIX_TESTS ? "/dev/null" : "NUL");
   ASSERT_TRUE(file.begin().ok());
   EXPECT_EQ(file.temporary_path(), "");
   EXPECT_TRUE(file.write("nothing").ok());
@@ -129,6 +139,7 @@ TEST(ReplacementFileTest, PathsThatCannotBeWrittenFailAtTheBeginning) {
 
 // A full disk, as a file size limit: writes beyond it fail with EFBIG. The
 // limit is set in the child process of the death test only.
+#if SONIVEX_POSIX_TESTS
 void write_beyond_a_size_limit(const std::string& path) {
   std::signal(SIGXFSZ, SIG_IGN);
   const rlimit limit{4096, 4096};
@@ -141,7 +152,12 @@ void write_beyond_a_size_limit(const std::string& path) {
   std::_Exit(0);
 }
 
+#endif
+
 TEST(ReplacementFileDeathTest, AFullDiskLeavesTheOldFileAndNoTemporaryFile) {
+#if !SONIVEX_POSIX_TESTS
+  GTEST_SKIP() << "needs a file size limit (setrlimit), which this system does not have";
+#else
   const TempDir dir;
   const std::string old_content(3000, 'o');
   const std::string path = dir.write("d.json", old_content);
@@ -149,6 +165,7 @@ TEST(ReplacementFileDeathTest, AFullDiskLeavesTheOldFileAndNoTemporaryFile) {
               exact_stderr("failed to write JSON report \"" + path + "\": File too large"));
   EXPECT_EQ(read_file(path), old_content);
   EXPECT_EQ(names_in(dir.path()), std::set<std::string>{"d.json"});
+#endif
 }
 
 // A fatal stop ends the process without unwinding; the temporary file of an

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "lib/src/peaq.h"
+#include "mld/peaq_engine.h"
 #include "lib/src/range_tracker.h"
 #include "lib/src/tsm/mapping.h"
 #include "sonivex/status.h"
@@ -24,7 +25,7 @@ namespace sonivex {
 
 /// Samples per loudness frame, and the segment length on the unscaled time
 /// line: 2 ms at 48 kHz.
-inline constexpr uint64_t kLoudnessHop = 96;
+inline constexpr uint64_t kLoudnessHop = mld::kPeaqRowSamples;
 
 /// One pair's MLD as evaluated: every segment's value and the running
 /// results over them.

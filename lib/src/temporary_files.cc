@@ -1,10 +1,10 @@
 #include "lib/src/temporary_files.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <mutex>
 #include <vector>
+
+#include "lib/src/platform/file_io.h"
 
 namespace sonivex {
 namespace {
@@ -39,7 +39,7 @@ void forget_temporary_file(const std::string& path) {
 void remove_temporary_files() {
   Registry& r = registry();
   const std::lock_guard lock(r.mutex);
-  for (const std::string& path : r.paths) ::unlink(path.c_str());
+  for (const std::string& path : r.paths) platform::remove_file(path);
   r.paths.clear();
 }
 

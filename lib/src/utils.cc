@@ -1,12 +1,14 @@
 #include "lib/src/utils.h"
 
+#include "lib/src/checked_math.h"
+
 namespace sonivex {
 
 std::optional<Duration> samples_to_duration(uint64_t samples, uint32_t sample_rate) {
   if (sample_rate == 0) return std::nullopt;
   // 128 bits: samples × 10^6 overflows 64 bits beyond about 1.8·10^13 samples.
-  unsigned __int128 micros = static_cast<unsigned __int128>(samples) * 1000000u / sample_rate;
-  return Duration{static_cast<uint64_t>(micros)};
+  // 128 bits: samples × 10^6 overflows 64 bits beyond about 1.8·10^13 samples.
+  return Duration{multiply_divide(samples, 1000000u, sample_rate).low};
 }
 
 namespace {

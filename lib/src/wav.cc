@@ -1,9 +1,5 @@
 #include "lib/src/wav.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -14,6 +10,7 @@
 #include <span>
 
 #include "lib/src/check.h"
+#include "lib/src/platform/file_io.h"
 #include "lib/src/quote.h"
 
 namespace sonivex {
@@ -68,21 +65,11 @@ class SourceFailure {
 class FileSource : public SourceFailure {
  public:
   explicit FileSource(const std::string& path) : path_(path) {
-    if (path.find('\0') != std::string::npos) {
-      errno = EINVAL;
-      fail_system("open");
+    if (const int error = file_.open_for_reading(path); error != 0) {
+      fail_system("open", error);
       return;
     }
-    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd_ < 0) {
-      fail_system("open");
-      return;
-    }
-    struct stat st {};
-    if (::fstat(fd_, &st) == 0 && S_ISREG(st.st_mode)) size_ = static_cast<uint64_t>(st.st_size);
-  }
-  ~FileSource() {
-    if (fd_ >= 0) ::close(fd_);
+    size_ = file_.regular_size();
   }
   FileSource(const FileSource&) = delete;
   FileSource& operator=(const FileSource&) = delete;
@@ -126,7 +113,7 @@ class FileSource : public SourceFailure {
     buffer_pos_ = buffer_end_ = 0;
     if (size_) {
       pos_ += n;
-      if (::lseek(fd_, static_cast<off_t>(pos_), SEEK_SET) < 0) fail_system("read");
+      if (const int error = file_.seek(pos_); error != 0) fail_system("read", error);
       return;
     }
     while (n > 0) {  // not seekable (a pipe): read and drop
@@ -149,23 +136,20 @@ class FileSource : public SourceFailure {
  private:
   static constexpr size_t kBufferBytes = 64 * 1024;
 
-  void fail_system(const char* what) {
-    const int error = errno;
+  void fail_system(const char* what, int error) {
     fail(Status::fatal(std::string("cannot ") + what + " wav file " + quote(path_) + ": " +
                        std::strerror(error)));
   }
 
-  // One read(2) call that retries on interruption; 0 at the end of the file
-  // and after an error (which is recorded).
+  // One read that retries on interruption; 0 at the end of the file and
+  // after an error (which is recorded).
   size_t sys_read(uint8_t* dst, size_t n) {
-    for (;;) {
-      const ssize_t got = ::read(fd_, dst, n);
-      if (got >= 0) return static_cast<size_t>(got);
-      if (errno != EINTR) {
-        fail_system("read");
-        return 0;
-      }
+    size_t got = 0;
+    if (const int error = file_.read(dst, n, got); error != 0) {
+      fail_system("read", error);
+      return 0;
     }
+    return got;
   }
 
   size_t fill_buffer() {
@@ -175,7 +159,7 @@ class FileSource : public SourceFailure {
   }
 
   std::string path_;
-  int fd_ = -1;
+  platform::File file_;
   std::optional<uint64_t> size_;  // regular files only
   uint64_t pos_ = 0;
   std::vector<uint8_t> buffer_ = std::vector<uint8_t>(kBufferBytes);

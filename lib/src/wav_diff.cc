@@ -4,14 +4,17 @@
 #include <string>
 
 #include "lib/src/check.h"
+#include "mld/peaq_engine.h"
 #include "lib/src/utils.h"
 
 namespace sonivex {
 
 namespace {
 
-constexpr uint32_t kSupportedSampleRate = 48000;
-constexpr uint64_t kSamplesPerMs = 48;
+// The loudness model fixes the rate a comparison works at.
+constexpr uint32_t kSupportedSampleRate = mld::kPeaqSampleRate;
+constexpr uint64_t kSamplesPerMs = kSupportedSampleRate / 1000;
+static_assert(Config{}.sample_rate == kSupportedSampleRate);
 
 std::optional<Status> check_sample_rate(uint32_t rate) {
   if (rate == kSupportedSampleRate) return std::nullopt;
@@ -56,6 +59,40 @@ std::optional<Status> check_length_tolerance(uint64_t a, const char* a_name, uin
   return Status::reported_error(std::string(longer) + " is " + duration + " (" +
                                 std::to_string(diff) + " samples) longer than " + shorter);
 }
+
+namespace {
+
+// A time-scaling decoder or tool plays its input at most a few times faster
+// than real time; a mapping whose unscaled time is far longer than its played
+// file could explain comes from a broken timestamp, and evaluating it would
+// cost work and memory in proportion to that claimed time. Allowed: four
+// times the played length plus a minute.
+constexpr uint64_t kMaxScalingFactor = 4;
+constexpr uint64_t kUnscaledSlackSamples = uint64_t{60} * kSupportedSampleRate;
+
+// "500ms (24000 samples)", or the samples alone when their duration does not
+// fit in 64 bits of microseconds.
+std::string time_and_samples(uint64_t samples) {
+  const std::string count = std::to_string(samples) + " samples";
+  const std::optional<Duration> duration = samples_to_duration(samples, kSupportedSampleRate);
+  return duration ? format_duration(*duration) + " (" + count + ")" : count;
+}
+
+std::optional<Status> check_unscaled_length(const TsmMapping& mapping, const char* trace_name,
+                                            const char* wav_name) {
+  const uint64_t played = mapping.len_post_tsm();
+  const uint64_t unscaled = mapping.len_pre_tsm();
+  const uint64_t limit = played > (UINT64_MAX - kUnscaledSlackSamples) / kMaxScalingFactor
+                             ? UINT64_MAX
+                             : played * kMaxScalingFactor + kUnscaledSlackSamples;
+  if (unscaled <= limit) return std::nullopt;
+  return Status::reported_error(std::string(trace_name) + " - unscaled time of " +
+                                time_and_samples(unscaled) + " is far longer than the " +
+                                time_and_samples(played) + " of the " + wav_name +
+                                " can explain");
+}
+
+}  // namespace
 
 Lengths ComparisonSetup::lengths() const {
   const TsmMapping* ref = ref_mapping.get();
@@ -115,6 +152,12 @@ Result<ComparisonSetup> set_up_comparison(const SideLayout& ref, const SideLayou
   if (auto e = check_length_tolerance(ref_pre, "ref wav", cut_pre, "cut wav",
                                       config.frame_size - 1)) {
     return *e;
+  }
+  if (ref_mapping) {
+    if (auto e = check_unscaled_length(*ref_mapping, "ref trace", "ref wav")) return *e;
+  }
+  if (cut_mapping) {
+    if (auto e = check_unscaled_length(*cut_mapping, "cut trace", "cut wav")) return *e;
   }
 
   // The samples are compared last, and only when everything else allows

@@ -93,6 +93,30 @@ TEST(WavDiffTest, TraceLengthChecks) {
             "cut wav is 20ms (960 samples) longer than ref wav");
 }
 
+// A mapping may claim at most four times its played length plus a minute of
+// unscaled time (2 880 000 samples); both sides are checked, the reference
+// first.
+TEST(WavDiffTest, UnscaledTimeFarBeyondThePlayedFileIsAnError) {
+  const uint64_t limit = 4 * 960 + 2880000;
+  EXPECT_EQ(error_of(diff_of(silence(960), silence(960), mapping({{0, limit, 0, 960}}),
+                             mapping({{0, limit, 0, 960}}))),
+            "<ok>");
+  EXPECT_EQ(error_of(diff_of(silence(960), silence(960), mapping({{0, limit + 1, 0, 960}}),
+                             mapping({{0, limit + 1, 0, 960}}))),
+            "ref trace - unscaled time of 60.08002s (2883841 samples) is far longer than the "
+            "20ms (960 samples) of the ref wav can explain");
+  EXPECT_EQ(error_of(diff_of(silence(960), silence(960), mapping({{0, limit + 1, 0, 960}}),
+                             mapping({{0, limit, 0, 480}, {limit, limit + 1, 480, 960}}))),
+            "ref trace - unscaled time of 60.08002s (2883841 samples) is far longer than the "
+            "20ms (960 samples) of the ref wav can explain");
+  // The largest claim a mapping can make.
+  const uint64_t huge = UINT64_MAX;
+  EXPECT_EQ(error_of(diff_of(silence(960), silence(960), mapping({{0, huge, 0, 960}}),
+                             mapping({{0, huge, 0, 960}}))),
+            "ref trace - unscaled time of 15372286728091.292992s (18446744073709551615 samples) is "
+            "far longer than the 20ms (960 samples) of the ref wav can explain");
+}
+
 TEST(WavDiffTest, Configuration) {
   Result<WavDiff> r = WavDiff::create(silence(1000, 2), silence(1001, 2),
                                       WavDiffOptions{nullptr, nullptr, 20, 80.5, true});

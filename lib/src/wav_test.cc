@@ -1,8 +1,10 @@
 #include "lib/src/wav.h"
 
 #include <gtest/gtest.h>
+#if SONIVEX_POSIX_TESTS
 #include <sys/resource.h>
 #include <sys/stat.h>
+#endif
 
 #include <bit>
 #include <cmath>
@@ -341,6 +343,9 @@ TEST(WavReadTest, ReadsLongFilesWhole) {
 
 // A pipe cannot seek: chunks before the data are skipped by reading them.
 TEST(WavReadTest, ReadsFromAPipe) {
+#if !SONIVEX_POSIX_TESTS
+  GTEST_SKIP() << "needs a named pipe (mkfifo), which this system does not have";
+#else
   TempDir dir;
   const std::string path = (dir.path() / "pipe.wav").string();
   ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
@@ -363,6 +368,7 @@ TEST(WavReadTest, ReadsFromAPipe) {
   for (const size_t block : {size_t{1}, size_t{3}}) {
     EXPECT_EQ(bits_of(read_pass(*reader, block)), bits_of(w->samples));
   }
+#endif
 }
 
 // Files of many blocks, read again from the start for each pass.
@@ -742,7 +748,10 @@ TEST(WavReadTest, RefusesOtherIntegerWidthsNamingTheFile) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TempDir dir;
-    const std::string path = dir.write("odd \"name\"\t.wav", c.bytes);
+    // Quotes and a tab are escaped in the message; Windows names cannot hold
+    // them, but their backslashes are escaped too.
+    const std::string path =
+        dir.write(SONIVEX_POSIX_TESTS ? "odd \"name\"\t.wav" : "odd 'name' .wav", c.bytes);
     EXPECT_STATUS(WavData::read(path), kFatal, "wav file has unsupported format: " + quote(path));
     EXPECT_STATUS(WavBlockReader::open(path), kFatal,
                   "wav file has unsupported format: " + quote(path));
@@ -774,7 +783,7 @@ TEST(WavReadTest, ReportsFilesThatCannotBeOpenedOrRead) {
                 "cannot read wav file " + quote(directory) + ": Is a directory");
 }
 
-#if !defined(__SANITIZE_ADDRESS__)
+#if !defined(__SANITIZE_ADDRESS__) && SONIVEX_POSIX_TESTS
 // In a child process of its own, as the cap would hold for every later test:
 // the child writes the status's message to standard error and ends with a
 // status that tells its kind (0 for success).
@@ -793,6 +802,8 @@ void read_with_address_space_cap(const std::string& path, rlim_t bytes) {
 TEST(WavReadDeathTest, ClaimedDataLengthDoesNotDecideMemory) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "AddressSanitizer reserves more address space than the cap";
+#elif !SONIVEX_POSIX_TESTS
+  GTEST_SKIP() << "needs an address space limit (setrlimit), which this system does not have";
 #else
   TempDir dir;
   const std::string path =

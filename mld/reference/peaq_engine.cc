@@ -1,6 +1,5 @@
 #include "mld/reference/peaq_engine.h"
 
-#include <algorithm>
 #include <cmath>
 #include <new>
 #include <numbers>
@@ -11,7 +10,7 @@ namespace mld::reference {
 namespace {
 
 constexpr double kPi = std::numbers::pi;
-constexpr double kSampleRate = 48000.0;
+constexpr double kSampleRate = 48000.0;  // written out again on purpose, see peaq_state.h
 
 void set_resonator(Resonator& r, double theta, double n, double weight, double phi) {
   r.rotation_re = std::cos(theta);
@@ -65,10 +64,10 @@ void set_window(SmoothingWindow& window) {
 
 }  // namespace
 
-PeaqState* peaq_create(double level) {
+PeaqState* peaq_create(double playback_level) {
   PeaqState* state = new (std::nothrow) PeaqState();
   if (state == nullptr) return nullptr;
-  state->gain = std::pow(10.0, level / 20.0);
+  state->gain = std::pow(10.0, playback_level / 20.0);
   for (int k = 0; k < kBands; ++k) {
     set_band_filter(state->filters[k], kBandTable[k]);
     set_band_constants(*state, k);
@@ -78,40 +77,18 @@ PeaqState* peaq_create(double level) {
 }
 
 double* peaq_reserve(PeaqState* state, int32_t total) {
-  // Two frames beyond the whole frames of the stream: the partial last frame
-  // and the zero frame a flush after a full frame processes.
-  const int32_t blocks = std::max(total, int32_t{0}) / kFrameSize + 2;
-  const int32_t capacity_rows = kSteps * blocks;
-  try {
-    state->output.resize(static_cast<size_t>(capacity_rows) * kBands);
-  } catch (const std::bad_alloc&) {
-    return nullptr;
-  }
-  state->capacity_rows = capacity_rows;
-  return state->output.data();
+  return reserve_rows(state->frames, total);
 }
 
 void peaq_feed(PeaqState* state, const float* samples, int32_t count) {
-  int32_t taken = 0;
-  while (taken < count) {
-    const int32_t run = std::min(count - taken, kFrameSize - state->fill);
-    std::copy_n(samples + taken, run, state->input + state->fill);
-    state->fill += run;
-    taken += run;
-    if (state->fill == kFrameSize) process_frame(*state);
-  }
+  feed_samples(state->frames, samples, count, [state] { process_frame(*state); });
 }
 
 void peaq_flush(PeaqState* state) {
-  const bool nothing_fed = state->write_row == 0 && state->fill == 0;
-  if (nothing_fed) return;
-  std::fill(state->input + state->fill, state->input + kFrameSize, 0.0f);
-  process_frame(*state);
+  flush_samples(state->frames, [state] { process_frame(*state); });
 }
 
-PeaqResult peaq_result(const PeaqState* state) {
-  return {state->output.data(), state->row_count, kBands};
-}
+PeaqResult peaq_result(const PeaqState* state) { return stream_result(state->frames); }
 
 void peaq_destroy(PeaqState* state) { delete state; }
 

@@ -16,10 +16,10 @@ namespace mld::reference {
 /// mld/reference/peaq_state.h.
 struct PeaqState;
 
-/// A fresh state for playback level `level` in dB (gain 10^(level/20)), with
+/// A fresh state for `playback_level` in dB (gain 10^(playback_level/20)), with
 /// the filter bank and per-band constants in place. Null when the memory
 /// cannot be obtained.
-PeaqState* peaq_create(double level);
+PeaqState* peaq_create(double playback_level);
 
 /// Sizes the output for a stream of `total` samples, keeping rows already
 /// written. Returns the output array, or null when the memory cannot be

@@ -92,7 +92,7 @@ TEST(PeaqReferenceFilterBankTest, RecursionEqualsHannWindowedComplexExponential)
   const std::vector<float> x = noise(3 * kFrameSize, 7);
   std::vector<double> re(3 * kBands * kSubSteps), im(re.size());
   for (int frame = 0; frame < 3; ++frame) {
-    std::copy_n(x.data() + frame * kFrameSize, kFrameSize, state->input);
+    std::copy_n(x.data() + frame * kFrameSize, kFrameSize, state->frames.input);
     run_filter_bank(*state);
     for (int k = 0; k < kBands; ++k) {
       for (int m = 0; m < kSubSteps; ++m) {

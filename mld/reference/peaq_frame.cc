@@ -55,7 +55,7 @@ double at_least(double v, double floor) { return v > floor ? v : floor; }
 }  // namespace
 
 void apply_gain(PeaqState& state) {
-  for (float& x : state.input) x = static_cast<float>(static_cast<double>(x) * state.gain);
+  for (float& x : state.frames.input) x = static_cast<float>(static_cast<double>(x) * state.gain);
 }
 
 void run_filter_bank(PeaqState& state) {
@@ -63,7 +63,7 @@ void run_filter_bank(PeaqState& state) {
     BandFilter& f = state.filters[k];
     float x_new[kFrameSize];
     float x_old[kFrameSize];
-    delay_frame(f.alignment_line, state.input, f.delay, x_new);
+    delay_frame(f.alignment_line, state.frames.input, f.delay, x_new);
     delay_frame(f.comb_line, x_new, f.length, x_old);
     for (int n = 0; n < kFrameSize; ++n) {
       // The read-out of a sub-step sees the states before its first sample.
@@ -186,25 +186,12 @@ void compute_specific_loudness(PeaqState& state) {
   }
 }
 
-// The very first step of a stream is dropped. Rows count only fed samples,
-// one per started 96, so the zero padding of a flushed frame adds none.
+// The frame's loudness, band-major in re, as rows for the shared shell.
 void append_rows(PeaqState& state) {
-  const int32_t skipped = state.write_row == 0 ? 1 : 0;
-  const int32_t rows_written = kSteps - skipped;
-  if (state.write_row + rows_written > state.capacity_rows) {
-    // Only when more was fed than reserved.
-    state.capacity_rows = std::max(state.write_row + rows_written, 2 * state.capacity_rows);
-    state.output.resize(static_cast<size_t>(state.capacity_rows) * kBands);
-  }
   for (int k = 0; k < kBands; ++k) {
-    for (int t = skipped; t < kSteps; ++t) {
-      const size_t row = static_cast<size_t>(state.write_row + t - skipped);
-      state.output[row * kBands + k] = state.re[k][t];
-    }
+    for (int t = 0; t < kSteps; ++t) state.rows[t][k] = state.re[k][t];
   }
-  state.write_row += rows_written;
-  state.row_count += (state.fill + kStep - 1) / kStep - skipped;
-  state.fill = 0;
+  mld::append_rows(state.frames, state.rows);
 }
 
 void process_frame(PeaqState& state) {

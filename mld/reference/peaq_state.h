@@ -7,11 +7,16 @@
 #include <cstdint>
 #include <vector>
 
+#include "mld/frame_stream.h"
 #include "mld/peaq_band_table.h"
 #include "mld/reference/peaq_engine.h"
 
 namespace mld::reference {
 
+// The model's constants are written out again here rather than taken from the
+// fast engine: the reference is a second implementation, and a wrong value in
+// one of the two shows up as a difference between them. Only the streaming
+// shell (mld/frame_stream.h) and the band table are shared.
 inline constexpr int kFrameSize = 1920;                    // samples, 40 ms
 inline constexpr int kSubStep = 16;                        // samples between filter read-outs
 inline constexpr int kSubSteps = kFrameSize / kSubStep;    // 120 per frame
@@ -19,6 +24,8 @@ inline constexpr int kStep = 96;                           // samples per output
 inline constexpr int kSubStepsPerStep = kStep / kSubStep;  // 6
 inline constexpr int kSteps = kFrameSize / kStep;          // 20 rows per frame
 inline constexpr int kWindowTaps = 24;
+static_assert(kFrameSize == mld::kFrameSize && kSteps == mld::kRowsPerFrame &&
+              kStep == kPeaqRowSamples);
 
 /// A complex resonator of the recursive filter bank: a sliding sum of the
 /// input over the last N samples, each weighted by e^{jθm}.
@@ -51,9 +58,8 @@ struct SmoothingWindow {
 };
 
 struct PeaqState {
-  double gain = 0;               // linear playback gain
-  float input[kFrameSize] = {};  // the frame being assembled
-  int32_t fill = 0;              // fed samples in input, 0 to 1920
+  double gain = 0;      // linear playback gain
+  FrameStream frames;   // input frame being assembled, output rows
   BandFilter filters[kBands] = {};
   // Working matrices of one frame, band-major (band k, sub-step m). After the
   // window stage the first 20 entries of each band row of re hold the band's
@@ -68,10 +74,7 @@ struct PeaqState {
   double smooth_coef[kBands] = {};
   double threshold[kBands] = {};
   double threshold_index[kBands] = {};
-  std::vector<double> output;  // row-major, kBands values per row
-  int32_t write_row = 0;
-  int32_t capacity_rows = 0;
-  int32_t row_count = 0;
+  double rows[kSteps][kBands] = {};  // the frame's loudness, one row per step
 };
 
 // Frame processing, in order. Each stage works on the state's input frame or
@@ -87,7 +90,8 @@ void smooth_over_time(PeaqState& state);
 void compute_specific_loudness(PeaqState& state);
 void append_rows(PeaqState& state);
 
-/// All of the above on the frame in state.input; fill returns to 0.
+/// All of the above on the frame in state.frames.input; its fill returns to
+/// 0.
 void process_frame(PeaqState& state);
 
 }  // namespace mld::reference

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "e2e/e2e_files.h"
+#include "lib/src/quote.h"
 #include "support/run_program.h"
 
 namespace sonivex::testing {
@@ -168,7 +169,7 @@ TEST(CommandLineTest, FatalStopsAreNotMaskedByOptions) {
   const std::string missing = (dir.path() / "missing.wav").string();
   const std::string not_riff = dir.write("not_riff.wav", "RIFX0000WAVE");
   const Expected missing_cut = {
-      "", "cannot open wav file \"" + missing + "\": No such file or directory\n", 101};
+      "", "cannot open wav file " + quote(missing) + ": No such file or directory\n", 101};
   expect_output(run_cli({kTone, missing, "--no-fail"}), missing_cut);
   expect_output(run_cli({kTone, missing, "--mld-max", "1000"}), missing_cut);
   expect_output(run_cli({not_riff, kTone, "--no-fail", "--print-ctest-measurement"}),

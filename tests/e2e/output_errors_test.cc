@@ -30,6 +30,8 @@ TEST(OutputErrorsTest, FailedWritesOfStandardOutputAreFatal) {
       {"setup error, disk full", {e2e_wav("tone_44k.wav"), ref, "--no-fail"}, StdoutTarget::kDevFull,
        "failed to write to standard output: No space left on device\n"},
   };
+  SONIVEX_SKIP_UNLESS_TARGETS(StdoutTarget::kClosed);
+  SONIVEX_SKIP_UNLESS_TARGETS(StdoutTarget::kDevFull);
   for (const OutputErrorCase& c : cases) {
     ProgramOutput r = run_cli(c.args, c.target);
     EXPECT_EQ(r.status, 101) << c.name;
@@ -39,6 +41,7 @@ TEST(OutputErrorsTest, FailedWritesOfStandardOutputAreFatal) {
 
 TEST(OutputErrorsTest, SilentRunsDoNotNeedStandardOutput) {
   // Identical files without options print nothing, so nothing can fail.
+  SONIVEX_SKIP_UNLESS_TARGETS(StdoutTarget::kClosed);
   const std::string ref = e2e_wav("tone_ref.wav");
   ProgramOutput r = run_cli({ref, ref}, StdoutTarget::kClosed);
   EXPECT_EQ(r.status, 0);
@@ -48,6 +51,7 @@ TEST(OutputErrorsTest, SilentRunsDoNotNeedStandardOutput) {
 TEST(OutputErrorsTest, ClosedStdoutIsNotTakenOverByTheErrorPatternFile) {
   // With stdout closed, the error pattern file opened later must not get
   // descriptor 1 and receive the report.
+  SONIVEX_SKIP_UNLESS_TARGETS(StdoutTarget::kClosed);
   TempDir dir;
   const std::string epf = (dir.path() / "pattern.g192").string();
   ProgramOutput r = run_cli({e2e_wav("jbm_ref.wav"), e2e_wav("jbm_cut.wav"), "--cut-jbm-trace",

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "cli/src/fixed_notation.h"
+#include "e2e/e2e_files.h"
 #include "support/json_value.h"
 #include "support/run_program.h"
 #include "support/temp_dir.h"
@@ -415,12 +416,70 @@ TEST(PlotJsonTest, PathsThatCannotBeWrittenStopBeforeAnythingIsRead) {
   EXPECT_EQ(run.err, "failed to write plot \"" + directory + "\": Is a directory\n");
 }
 
-TEST(PlotJsonTest, ARunThatStopsEarlyLeavesAnOldFileAlone) {
+// A fatal stop after the command line still tells its story: the JSON file
+// of an earlier, passing run is replaced by the stop's short document, so a
+// harness that reads it never mistakes the old pass for this run's.
+TEST(PlotJsonTest, AFatalStopWritesItsOwnDocument) {
   const TempDir dir;
   const std::string json_path = dir.write("old.json", "{\"old\": true}\n");
-  const ProgramOutput run = run_cli({"missing_ref.wav", example("cut.wav"), "--json", json_path});
-  EXPECT_EQ(run.status, 101);
-  EXPECT_EQ(read_file(json_path), "{\"old\": true}\n");
+  const std::string cut = example("cut.wav");
+  const ProgramOutput run = run_cli({"missing_ref.wav", cut, "--json", json_path});
+  expect_output(run, {"", "cannot open wav file \"missing_ref.wav\": No such file or directory\n",
+                      101});
+  EXPECT_EQ(read_file(json_path),
+            "{\n"
+            "  \"format_version\": 1,\n"
+            "  \"tool\": {\"name\": \"sonivex-cli\", \"version\": \"0.4.0+ivas\"},\n"
+            "  \"files\": {\n"
+            "    \"ref\": \"missing_ref.wav\",\n"
+            "    \"cut\": \"" + cut + "\"\n"
+            "  },\n"
+            "  \"error\": \"cannot open wav file \\\"missing_ref.wav\\\": No such file or directory\",\n"
+            "  \"verdict\": {\n"
+            "    \"result\": \"fatal\",\n"
+            "    \"accepted_by\": null,\n"
+            "    \"exit_status\": 101\n"
+            "  }\n"
+            "}\n");
+  // A stop on the plot's own path, before anything is read, too.
+  const std::string plot_path = (dir.path() / "no" / "plot.svg").string();
+  const ProgramOutput plot_run =
+      run_cli({example("ref.wav"), cut, "--plot", plot_path, "--json", json_path});
+  EXPECT_EQ(plot_run.status, 101);
+  EXPECT_NE(read_file(json_path).find("\"result\": \"fatal\""), std::string::npos);
+}
+
+// "--json -" puts the document on standard output in place of the text
+// report, for every outcome; nothing else may print there.
+TEST(PlotJsonTest, JsonOnStandardOutput) {
+  const std::string ref = example("ref.wav");
+  const std::string cut = example("cut.wav");
+  const TempDir dir;
+  const std::string json_path = (dir.path() / "d.json").string();
+  const ProgramOutput to_file = run_cli({ref, cut, "--json", json_path});
+  const ProgramOutput to_stdout = run_cli({ref, cut, "--json", "-"});
+  expect_output(to_stdout, {read_file(json_path), "", 1});
+
+  const ProgramOutput error = run_cli({ref, fixture("tone_44k.wav"), "--json", "-"});
+  EXPECT_EQ(error.status, 1);
+  EXPECT_EQ(error.err, "");
+  EXPECT_NE(error.out.find("\"result\": \"error\""), std::string::npos);
+  EXPECT_EQ(error.out.find("Error: "), std::string::npos);
+
+  const ProgramOutput fatal = run_cli({"missing.wav", cut, "--json", "-"});
+  EXPECT_EQ(fatal.status, 101);
+  EXPECT_EQ(fatal.err, "cannot open wav file \"missing.wav\": No such file or directory\n");
+  EXPECT_NE(fatal.out.find("\"result\": \"fatal\""), std::string::npos);
+
+  for (const char* other : {"-s", "--print-ctest-measurement"}) {
+    const ProgramOutput usage = run_cli({ref, cut, "--json", "-", other});
+    EXPECT_EQ(usage.status, 2);
+    EXPECT_EQ(usage.out, "");
+    EXPECT_NE(usage.err.find("The argument '--json -' (the JSON document on standard output) "
+                             "cannot be used with"),
+              std::string::npos)
+        << usage.err;
+  }
 }
 
 ProgramOutput run_with_terminal_stderr(const std::vector<std::string>& args) {
@@ -431,6 +490,7 @@ TEST(PlotJsonTest, ProgressLineOnlyOnATerminal) {
   const std::vector<std::string> args = {fixture("stereo_ref.wav"), fixture("stereo_cut.wav")};
   const ProgramOutput on_pipe = run_cli(args);
   EXPECT_EQ(on_pipe.err, "");
+  SONIVEX_SKIP_UNLESS_TARGETS(StdoutTarget::kPipe, StderrTarget::kTerminal);
   const ProgramOutput on_terminal = run_with_terminal_stderr(args);
   EXPECT_EQ(on_terminal.out, on_pipe.out);
   EXPECT_EQ(on_terminal.status, on_pipe.status);

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "lib/src/quote.h"
 #include "support/run_program.h"
 #include "support/temp_dir.h"
 
@@ -24,7 +25,7 @@ TEST(WavInputTest, MissingFileIsAFatalStop) {
   const std::string missing = (dir.path() / "missing.wav").string();
   const ProgramOutput r = run_cli({kGood, missing});
   EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err, "cannot open wav file \"" + missing + "\": No such file or directory\n");
+  EXPECT_EQ(r.err, "cannot open wav file " + quote(missing) + ": No such file or directory\n");
   EXPECT_EQ(r.status, 101);
 }
 
@@ -41,7 +42,7 @@ TEST(WavInputTest, ReferenceIsReadFirst) {
 
   const ProgramOutput ref_missing = run_cli({missing, not_wave});
   EXPECT_EQ(ref_missing.err,
-            "cannot open wav file \"" + missing + "\": No such file or directory\n");
+            "cannot open wav file " + quote(missing) + ": No such file or directory\n");
   EXPECT_EQ(ref_missing.status, 101);
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "lib/src/check.h"
+#include "lib/src/number_format.h"
 #include "lib/src/replace_file.h"
 
 namespace sonivex {
@@ -16,6 +17,25 @@ constexpr int64_t kSenderFrameMs = 20;
 // that asks for more is a broken trace, not a recording; it stops the run
 // before the memory for it is taken.
 constexpr uint64_t kMaxWords = uint64_t{1} << 28;
+
+// The pattern stands for the sender frames of the played stretch: a trace
+// whose timestamps span far more frames than its playout lasted has a broken
+// timestamp, and its pattern would be mostly invented losses. Allowed: four
+// times the frames of the played time plus a minute of frames.
+constexpr uint64_t kMaxFramesPerPlayedFrame = 4;
+constexpr uint64_t kPatternSlackFrames = 3000;
+
+Status check_pattern_fits_playout(uint64_t word_count, const std::vector<JbmTraceEntry>& entries) {
+  // playTime is validated: finite, non-negative and increasing.
+  const double played_ms = entries.back().playTime - entries.front().playTime;
+  const double played_frames = played_ms / static_cast<double>(kSenderFrameMs) + 1.0;
+  const double limit = played_frames * static_cast<double>(kMaxFramesPerPlayedFrame) +
+                       static_cast<double>(kPatternSlackFrames);
+  if (static_cast<double>(word_count) <= limit) return Status();
+  return Status::fatal("JBM trace spans " + std::to_string(word_count) +
+                       " frames of RTP time but plays only " + format_shortest(played_ms) +
+                       " ms; cannot write error pattern file");
+}
 
 // Number of lost frames before each decoded packet, and after the last one.
 struct FramePattern {
@@ -50,6 +70,7 @@ Result<FramePattern> frame_pattern(const std::vector<JbmTraceEntry>& entries) {
   pattern.word_count += pattern.lost_at_end;
   SONIVEX_RETURN_IF_ERROR(check(pattern.word_count <= kMaxWords,
                                 "JBM trace spans too many frames for an error pattern file"));
+  SONIVEX_RETURN_IF_ERROR(check_pattern_fits_playout(pattern.word_count, entries));
   return pattern;
 }
 

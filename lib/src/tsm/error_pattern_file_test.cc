@@ -1,7 +1,9 @@
 #include "lib/src/tsm/error_pattern_file.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
+#if SONIVEX_POSIX_TESTS
+#include <unistd.h>
+#endif
 
 #include "support/status_testing.h"
 #include "support/temp_dir.h"
@@ -90,7 +92,10 @@ TEST(ErrorPatternFileTest, LongPatternsAcrossBlocks) {
   TempDir dir;
   const std::string path = (dir.path() / "long.epf").string();
   for (int64_t lost : {32766, 32767, 32768, 100000}) {
-    const auto entries = entries_with({0, 20 * (lost + 1), -1});
+    auto entries = entries_with({0, 20 * (lost + 1), -1});
+    // Played as long as its timestamps span, as a decoder would.
+    entries[1].playTime = 20.0 * static_cast<double>(lost + 1);
+    entries[2].playTime = 20.0 * static_cast<double>(lost + 2);
     ASSERT_OK(write_error_pattern_file(entries, path));
     const std::string bytes = read_file(path);
     EXPECT_EQ(bytes, error_pattern_bytes(entries).value()) << lost;
@@ -133,6 +138,22 @@ TEST(ErrorPatternFileTest, TraceFailuresLeaveTheFileUntouched) {
   }
 }
 
+// A timestamp jump far beyond the trace's playout gives no pattern: four
+// times the played frames plus a minute of frames is the most it may span.
+TEST(ErrorPatternFileTest, PatternFarLongerThanThePlayoutIsRefused) {
+  auto entries = entries_with({0, 20LL * 3010});  // 3011 frames, played over 20 ms
+  EXPECT_STATUS(error_pattern_bytes(entries), kFatal,
+                "JBM trace spans 3011 frames of RTP time but plays only 20 ms; cannot write "
+                "error pattern file");
+  entries = entries_with({0, 20LL * 3007});  // 3008 frames: 2 played frames × 4 + 3000
+  EXPECT_OK(error_pattern_bytes(entries).status());
+  TempDir dir;
+  const std::string path = dir.write("cut.epf", "previous content");
+  entries = entries_with({0, 20LL * (1LL << 24)});
+  EXPECT_EQ(write_error_pattern_file(entries, path).kind(), StatusKind::kFatal);
+  EXPECT_EQ(read_file(path), "previous content");
+}
+
 TEST(ErrorPatternFileTest, UnwritableFile) {
   TempDir dir;
   const std::string missing_dir = (dir.path() / "no" / "cut.epf").string();
@@ -146,7 +167,11 @@ TEST(ErrorPatternFileTest, UnwritableFile) {
 
 // A full device fails the write itself.
 TEST(ErrorPatternFileTest, FullDevice) {
+#if SONIVEX_POSIX_TESTS
   if (::access("/dev/full", W_OK) != 0) GTEST_SKIP() << "/dev/full is not writable here";
+#else
+  GTEST_SKIP() << "this system has no device like /dev/full whose every write fails";
+#endif
   EXPECT_STATUS(write_error_pattern_file(entries_with({0, 20}), "/dev/full"), kFatal,
                 "failed to write error pattern file \"/dev/full\": No space left on device");
 }

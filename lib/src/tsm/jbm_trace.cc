@@ -1,8 +1,10 @@
 #include "lib/src/tsm/jbm_trace.h"
 
 #include <cmath>
+#include <optional>
 
 #include "lib/src/check.h"
+#include "lib/src/checked_math.h"
 #include "lib/src/number_format.h"
 #include "lib/src/tsm/trace_text.h"
 
@@ -94,7 +96,7 @@ class EntryValidator {
 
   // Stores a + b in `sum` and tells whether it fits in 64 bits.
   static bool add_fits(int64_t a, int64_t b, int64_t& sum) {
-    return !__builtin_add_overflow(a, b, &sum);
+    return sonivex::add_fits(a, b, sum);
   }
 
   static Status too_large(int64_t rtp_ts, uint64_t line) {
@@ -127,12 +129,14 @@ class JbmPositions {
   // The pre-TSM position of a decoded packet: rtpTs × sr / 1000, in 128 bits
   // so that the product cannot wrap; a position beyond 64 bits stops the run.
   Result<uint64_t> in(const JbmTraceEntry& entry) const {
-    const unsigned __int128 position =
-        static_cast<unsigned __int128>(entry.rtpTs) * sample_rate_ / 1000;
-    if (position > UINT64_MAX) {
+    // A negative timestamp is as far out of range as a huge one.
+    const std::optional<uint64_t> position =
+        entry.rtpTs < 0 ? std::nullopt
+                        : multiply_divide_fits(static_cast<uint64_t>(entry.rtpTs), sample_rate_, 1000);
+    if (!position) {
       return fault_at(entry.line, "rtpTs " + std::to_string(entry.rtpTs) + " is too large");
     }
-    return static_cast<uint64_t>(position);
+    return *position;
   }
 
   // The post-TSM position of a played frame: playTime × sr / 1000 truncated
@@ -158,13 +162,13 @@ constexpr const char* kTooLong = "JBM trace is too long: sample positions do not
 
 Result<uint64_t> checked_add(uint64_t a, uint64_t b) {
   uint64_t sum = 0;
-  if (__builtin_add_overflow(a, b, &sum)) return Status::fatal(kTooLong);
+  if (!add_fits(a, b, sum)) return Status::fatal(kTooLong);
   return sum;
 }
 
 Result<uint64_t> checked_mul(uint64_t a, uint64_t b) {
   uint64_t product = 0;
-  if (__builtin_mul_overflow(a, b, &product)) return Status::fatal(kTooLong);
+  if (!multiply_fits(a, b, product)) return Status::fatal(kTooLong);
   return product;
 }
 

@@ -1,43 +1,79 @@
 #include "lib/src/tsm/trace_text.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
+#include <algorithm>
 #include <cerrno>
-#include <charconv>
 #include <cstring>
-#include <system_error>
+#include <limits>
+#include <optional>
 
+#include "lib/src/checked_math.h"
+#include "lib/src/decimal_parse.h"
+#include "lib/src/platform/file_io.h"
 #include "lib/src/quote.h"
 #include "lib/src/utf8.h"
 
 namespace sonivex {
 namespace {
 
-// Reads the whole file; on failure returns false with errno set.
-bool read_whole_file(const std::string& path, std::string& contents) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  struct stat info {};
-  if (::fstat(fd, &info) == 0 && info.st_size > 0) {
-    contents.reserve(static_cast<size_t>(info.st_size));
+// A trace is a few dozen bytes per 20 ms frame: 64 MiB hold about twelve
+// hours of a JBM trace, and no sound row comes near a mebibyte. Devices and
+// pipes that never end (/dev/zero) stop at these bounds instead of filling
+// the memory.
+constexpr size_t kMaxTraceBytes = size_t{64} << 20;
+constexpr size_t kMaxLineBytes = size_t{1} << 20;
+
+// Why reading a trace file stopped short.
+enum class ReadStop { kNone, kSystemError, kTooLarge, kLineTooLong };
+
+struct WholeFile {
+  std::string contents;
+  ReadStop stop = ReadStop::kNone;
+  int error = 0;           // errno value for kSystemError
+  uint64_t long_line = 0;  // the line number for kLineTooLong
+};
+
+// Reads the whole file, within the bounds above.
+WholeFile read_whole_file(const std::string& path) {
+  WholeFile whole;
+  platform::File file;
+  if (const int error = file.open_for_reading(path); error != 0) {
+    whole.error = error;
+    whole.stop = ReadStop::kSystemError;
+    return whole;
   }
+  if (const std::optional<uint64_t> size = file.regular_size(); size && *size > 0) {
+    whole.contents.reserve(static_cast<size_t>(std::min<uint64_t>(*size, kMaxTraceBytes)));
+  }
+  uint64_t line = 1;
+  size_t line_bytes = 0;  // bytes of the current line so far
   char buffer[1 << 16];
-  while (true) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      const int saved = errno;
-      ::close(fd);
-      errno = saved;
-      return false;
+  while (whole.stop == ReadStop::kNone) {
+    size_t n = 0;
+    if (const int error = file.read(buffer, sizeof buffer, n); error != 0) {
+      whole.error = error;
+      whole.stop = ReadStop::kSystemError;
+      break;
     }
     if (n == 0) break;
-    contents.append(buffer, static_cast<size_t>(n));
+    const std::string_view chunk(buffer, n);
+    for (char c : chunk) {
+      if (c == '\n') {
+        ++line;
+        line_bytes = 0;
+      } else if (++line_bytes > kMaxLineBytes) {
+        whole.long_line = line;
+        whole.stop = ReadStop::kLineTooLong;
+        break;
+      }
+    }
+    if (whole.stop != ReadStop::kNone) break;
+    if (whole.contents.size() + chunk.size() > kMaxTraceBytes) {
+      whole.stop = ReadStop::kTooLarge;
+      break;
+    }
+    whole.contents.append(chunk);
   }
-  ::close(fd);
-  return true;
+  return whole;
 }
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
@@ -113,11 +149,23 @@ const char* cell_error_name(CellError error) {
 }  // namespace
 
 Result<std::string> read_trace_file(const std::string& path, std::string_view file_kind) {
-  std::string contents;
+  WholeFile file = read_whole_file(path);
   const std::string failure = "failed to read " + std::string(file_kind) + ": ";
-  if (!read_whole_file(path, contents)) return Status::fatal(failure + std::strerror(errno));
-  if (!is_valid_utf8(contents)) return Status::fatal(failure + "stream did not contain valid UTF-8");
-  return contents;
+  switch (file.stop) {
+    case ReadStop::kSystemError:
+      return Status::fatal(failure + std::strerror(file.error));
+    case ReadStop::kTooLarge:
+      return Status::fatal(failure + quote(path) + " is larger than 64 MiB");
+    case ReadStop::kLineTooLong:
+      return Status::fatal(failure + "line " + std::to_string(file.long_line) + " of " +
+                           quote(path) + " is longer than 1 MiB");
+    case ReadStop::kNone:
+      break;
+  }
+  if (!is_valid_utf8(file.contents)) {
+    return Status::fatal(failure + "stream did not contain valid UTF-8");
+  }
+  return std::move(file.contents);
 }
 
 TraceLineReader::TraceLineReader(std::string_view text)
@@ -167,8 +215,8 @@ std::variant<IntegerText, CellError> scan_integer_cell(std::string_view cell, bo
   }
   for (char c : cell) {
     const uint64_t digit = static_cast<uint64_t>(c - '0');
-    if (__builtin_mul_overflow(text.magnitude, uint64_t{10}, &text.magnitude) ||
-        __builtin_add_overflow(text.magnitude, digit, &text.magnitude)) {
+    if (!multiply_fits(text.magnitude, uint64_t{10}, text.magnitude) ||
+        !add_fits(text.magnitude, digit, text.magnitude)) {
       text.magnitude_overflowed = true;
       break;
     }
@@ -192,21 +240,22 @@ std::variant<double, CellError> parse_float_cell(std::string_view cell) {
 
   const std::optional<int64_t> magnitude = scan_decimal(body);
   if (!magnitude) return CellError::Invalid;
-  // from_chars takes a "-" but no "+".
-  const std::string_view number = negative ? cell : body;
-  double value = 0;
-  const auto result = std::from_chars(number.data(), number.data() + number.size(), value);
-  // scan_decimal has accepted exactly the grammar from_chars reads, so the
-  // whole cell is read; anything else would not be a number either.
-  if (result.ptr != number.data() + number.size()) return CellError::Invalid;
-  if (result.ec == std::errc::result_out_of_range) {
-    value = *magnitude > 0 ? std::numeric_limits<double>::infinity() : 0.0;
-    if (negative) value = -value;
-  }
-  return value;
+  // scan_decimal has accepted exactly the grammar the decimal reader reads;
+  // a value beyond the double range reads as infinity, one below it as zero.
+  const std::optional<double> value = parse_decimal_double(body);
+  if (!value) return CellError::Invalid;
+  return negative ? -*value : *value;
 }
 
-std::string quote_cell(std::string_view cell) { return quote(cell); }
+std::string quote_cell(std::string_view cell) {
+  if (cell.size() <= kMaxQuotedCellBytes) return quote(cell);
+  // Cut at a character boundary: the text is valid UTF-8, so only
+  // continuation bytes (10xxxxxx) have to be stepped back over.
+  size_t cut = kMaxQuotedCellBytes;
+  while (cut > 0 && (static_cast<unsigned char>(cell[cut]) & 0xC0) == 0x80) --cut;
+  return quote(cell.substr(0, cut)) + "... (cut: " + std::to_string(cell.size()) +
+         " bytes in all)";
+}
 
 std::string integer_cell_error_text(std::string_view cell, CellError error) {
   return "cannot parse integer cell " + quote_cell(cell) + ": " + cell_error_name(error);

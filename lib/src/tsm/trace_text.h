@@ -19,9 +19,11 @@
 
 namespace sonivex {
 
-/// Reads the file at `path` whole. A failure to read it, or content that is
-/// not valid UTF-8, is a fatal failure "failed to read <file_kind>: <reason>",
-/// e.g. file_kind "JBM trace file".
+/// Reads the file at `path` whole. A failure to read it, content that is not
+/// valid UTF-8, a file larger than 64 MiB or a line longer than 1 MiB is a
+/// fatal failure "failed to read <file_kind>: <reason>", e.g. file_kind "JBM
+/// trace file"; the bounds name the file (and the line), so that a device
+/// that never ends stops early.
 Result<std::string> read_trace_file(const std::string& path, std::string_view file_kind);
 
 /// One line of a trace with its line number, counted from 1 over every line
@@ -99,8 +101,13 @@ std::variant<T, CellError> parse_integer_cell(std::string_view cell) {
 /// beyond the double range become infinities, values below it zeros.
 std::variant<double, CellError> parse_float_cell(std::string_view cell);
 
+/// Cells are quoted in messages up to this length.
+inline constexpr size_t kMaxQuotedCellBytes = 100;
+
 /// The cell as a quoted debug string: in double quotes, with \" \\ \t \r
-/// \n \0 escaped and other control characters written as \u{hex}.
+/// \n \0 escaped and other control characters written as \u{hex}. A cell
+/// longer than kMaxQuotedCellBytes is quoted up to there and marked as cut:
+/// "<first 100 bytes>"... (cut: <n> bytes in all).
 std::string quote_cell(std::string_view cell);
 
 /// `cannot parse integer cell "<cell>": <Kind>`.

@@ -196,6 +196,23 @@ TEST(QuoteCellTest, EscapesLikeADebugString) {
   for (const Case& c : cases) EXPECT_EQ(quote_cell(c.cell), c.quoted) << c.quoted;
 }
 
+// Long cells are quoted in part, cut at a character boundary and marked.
+TEST(QuoteCellTest, LongCellsAreCut) {
+  EXPECT_EQ(quote_cell(std::string(100, 'x')), "\"" + std::string(100, 'x') + "\"");
+  EXPECT_EQ(quote_cell(std::string(101, 'x')),
+            "\"" + std::string(100, 'x') + "\"... (cut: 101 bytes in all)");
+  // "é" is two bytes; the 100th byte would split one.
+  const std::string accents = "x" + std::string("\xC3\xA9") + std::string(98, 'y') + "z";
+  std::string wide = "x";
+  for (int i = 0; i < 60; ++i) wide += "\xC3\xA9";  // 121 bytes
+  EXPECT_EQ(quote_cell(wide), "\"x" + [] {
+    std::string s;
+    for (int i = 0; i < 49; ++i) s += "\xC3\xA9";
+    return s;
+  }() + "\"... (cut: 121 bytes in all)");
+  EXPECT_EQ(quote_cell(accents), "\"" + accents.substr(0, 100) + "\"... (cut: 102 bytes in all)");
+}
+
 TEST(TraceLocationTest, MessagePrefix) {
   EXPECT_EQ((TraceLocation{"JBM trace file", 7}.message_prefix()),
             "Error in JBM trace file at line 7: ");
@@ -218,6 +235,24 @@ TEST(ReadTraceFileTest, IoFailures) {
                 "failed to read JBM trace file: No such file or directory");
   EXPECT_STATUS(read_trace_file(dir.path().string(), "time scaling trace file"), kFatal,
                 "failed to read time scaling trace file: Is a directory");
+}
+
+// Bounds that keep a trace from filling the memory: the first line over
+// 1 MiB, and files over 64 MiB, are refused by name.
+TEST(ReadTraceFileTest, BoundedLinesAndFiles) {
+  TempDir dir;
+  const std::string just_fits = dir.write("fits.txt", "1;1\n" + std::string(size_t{1} << 20, '2'));
+  EXPECT_OK(read_trace_file(just_fits, "JBM trace file").status());
+  const std::string long_line =
+      dir.write("long.txt", "1;1\r\n1;1\r\n" + std::string((size_t{1} << 20) + 1, '2'));
+  EXPECT_STATUS(read_trace_file(long_line, "JBM trace file"), kFatal,
+                "failed to read JBM trace file: line 3 of \"" + long_line +
+                    "\" is longer than 1 MiB");
+  std::string rows;
+  while (rows.size() <= (size_t{64} << 20)) rows += std::string(1023, '1') + "\n";
+  const std::string large = dir.write("large.txt", rows);
+  EXPECT_STATUS(read_trace_file(large, "time scaling trace file"), kFatal,
+                "failed to read time scaling trace file: \"" + large + "\" is larger than 64 MiB");
 }
 
 TEST(ReadTraceFileTest, InvalidUtf8) {

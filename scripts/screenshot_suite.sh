@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Re-creates the screenshot of sonivex-suite's HTML report in the README
+# (docs/suite_report.png): 16 pairs of the timing package (every tenth pair
+# of scripts/make_suite_bench.sh, Opus round trips from 8 to 64 kbit/s with
+# an MLD threshold of 6), a bit-exact pair, a pair of another sample rate
+# and a missing file, shown in headless Chromium sorted by nothing (manifest
+# order).
+# Usage: scripts/screenshot_suite.sh
+# Needs a release build, chromium, and what make_suite_bench.sh needs when
+# build/suite_bench does not exist yet.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+suite=${SONIVEX_SUITE:-$root/build/release/suite/sonivex-suite}
+bench=$root/build/suite_bench
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+
+[ -f "$bench/manifest.tsv" ] || "$root/scripts/make_suite_bench.sh" "$bench"
+{
+  head -1 "$bench/manifest.tsv"
+  tail -n +2 "$bench/manifest.tsv" | awk 'NR % 12 == 1' | head -16 |
+    awk -F'\t' -v b="$bench" 'BEGIN { OFS = "\t" } { $2 = b "/" $2; $3 = b "/" $3; print }'
+  printf 'examples_bit_exact\t%s\t%s\t\n' "$root/examples/ref.wav" "$root/examples/ref.wav"
+  printf 'tone_44k_vs_48k\t%s\t%s\t\n' "$root/tests/fixtures/e2e/tone_44k.wav" \
+    "$root/tests/fixtures/e2e/tone_ref.wav"
+  printf 'decoder_crashed\t%s\t%s\t6\n' "$bench/ref/s0_v0.wav" "$tmp/missing.wav"
+} > "$tmp/manifest.tsv"
+"$suite" --html "$tmp/html" "$tmp/manifest.tsv" >/dev/null || [ $? -eq 1 ]
+
+chromium --headless --no-sandbox --disable-gpu --disable-quic --no-first-run \
+  --disable-background-networking --disable-component-update --disable-sync \
+  --hide-scrollbars --user-data-dir="$tmp/chromium" --window-size=1100,720 \
+  --screenshot="$root/docs/suite_report.png" "file://$tmp/html/index.html" 2>/dev/null
+echo "docs/suite_report.png"

@@ -1,0 +1,149 @@
+#include "suite/src/html_report.h"
+
+#include "lib/src/markup_escape.h"
+
+namespace sonivex::suite {
+
+namespace {
+
+constexpr std::string_view kHead = R"(<!DOCTYPE html>
+<html lang="en">
+<head>
+<meta charset="utf-8">
+<meta name="viewport" content="width=device-width, initial-scale=1">
+<title>sonivex-suite</title>
+<style>
+body { font: 14px/1.4 system-ui, sans-serif; margin: 1.5em; color: #222; }
+h1 { font-size: 1.4em; margin: 0 0 .4em; }
+.totals span { display: inline-block; margin-right: 1.2em; }
+.controls { margin: .8em 0; }
+.controls label { margin-right: 1em; }
+table { border-collapse: collapse; width: 100%; }
+th, td { padding: 3px 8px; border-bottom: 1px solid #ddd; text-align: left; vertical-align: top; }
+th { background: #f0f0f0; cursor: pointer; user-select: none; white-space: nowrap; }
+th.asc::after { content: " \25b2"; } th.desc::after { content: " \25bc"; }
+td.num { text-align: right; font-variant-numeric: tabular-nums; }
+tr.bit_exact td.verdict { color: #1a7f37; } tr.accepted td.verdict { color: #2f6f9f; }
+tr.differ td.verdict { color: #c62828; font-weight: bold; }
+tr.error td.verdict, tr.fatal td.verdict { color: #8e24aa; font-weight: bold; }
+details pre { margin: .3em 0; font-size: 12px; background: #fafafa; padding: .4em; }
+summary { cursor: pointer; color: #555; }
+</style>
+</head>
+<body>
+<h1>sonivex-suite</h1>
+)";
+
+constexpr std::string_view kScript = R"(<script>
+(function () {
+  var table = document.getElementById('rows');
+  var body = table.tBodies[0];
+  var filter = document.getElementById('filter');
+  var boxes = document.querySelectorAll('input[data-verdict]');
+  function apply() {
+    var text = filter.value.toLowerCase();
+    var shown = {};
+    boxes.forEach(function (b) { shown[b.dataset.verdict] = b.checked; });
+    var count = 0;
+    Array.prototype.forEach.call(body.rows, function (row) {
+      var visible = shown[row.className] && row.dataset.id.toLowerCase().indexOf(text) >= 0;
+      row.hidden = !visible;
+      if (visible) count++;
+    });
+    document.getElementById('shown').textContent = count + ' of ' + body.rows.length + ' shown';
+  }
+  function key(row, column, numeric) {
+    var cell = row.cells[column];
+    if (!numeric) return cell.dataset.sort || cell.textContent;
+    var v = parseFloat(cell.dataset.sort);
+    return isNaN(v) ? -Infinity : v;
+  }
+  Array.prototype.forEach.call(table.tHead.rows[0].cells, function (th, column) {
+    th.addEventListener('click', function () {
+      var ascending = !th.classList.contains('asc');
+      Array.prototype.forEach.call(table.tHead.rows[0].cells, function (h) { h.className = ''; });
+      th.className = ascending ? 'asc' : 'desc';
+      var numeric = th.dataset.type === 'num';
+      var rows = Array.prototype.slice.call(body.rows);
+      rows.sort(function (a, b) {
+        var x = key(a, column, numeric), y = key(b, column, numeric);
+        var order = x < y ? -1 : x > y ? 1 : 0;
+        if (order === 0) order = a.dataset.row - b.dataset.row;
+        return ascending ? order : -order;
+      });
+      rows.forEach(function (r) { body.appendChild(r); });
+    });
+  });
+  filter.addEventListener('input', apply);
+  boxes.forEach(function (b) { b.addEventListener('change', apply); });
+  apply();
+})();
+</script>
+)";
+
+std::string cell(std::string_view text, std::string_view css_class = {},
+                 std::string_view sort = {}) {
+  std::string html = "<td";
+  if (!css_class.empty()) html += " class=\"" + std::string(css_class) + "\"";
+  if (!sort.empty()) html += " data-sort=\"" + xml_text(sort) + "\"";
+  return html + ">" + xml_text(text) + "</td>";
+}
+
+std::string dash_if_empty(const std::string& text) { return text.empty() ? "-" : text; }
+
+}  // namespace
+
+std::string render_html(const std::vector<RowRecord>& records, const Totals& totals) {
+  std::string html(kHead);
+  html += "<p class=\"totals\"><span>pairs: " + std::to_string(totals.pairs) +
+          "</span><span>bit-exact: " + std::to_string(totals.bit_exact) +
+          "</span><span>accepted: " + std::to_string(totals.accepted) +
+          "</span><span>failed: " + std::to_string(totals.failed) +
+          "</span><span>errors: " + std::to_string(totals.errors) +
+          "</span><span>comparison time: " + seconds_text(totals.seconds) + " s</span></p>\n";
+  html += "<div class=\"controls\"><label>id contains <input id=\"filter\" type=\"search\"></label>";
+  for (Verdict v : {Verdict::kBitExact, Verdict::kAccepted, Verdict::kDiffer, Verdict::kError,
+                    Verdict::kFatal}) {
+    const std::string name(verdict_name(v));
+    html += "<label><input type=\"checkbox\" data-verdict=\"" + name + "\" checked> " + name +
+            "</label>";
+  }
+  html += "<span id=\"shown\"></span></div>\n";
+  html += "<table id=\"rows\">\n<thead><tr><th data-type=\"num\">#</th><th>id</th><th>verdict</th>"
+          "<th data-type=\"num\">MLD</th><th data-type=\"num\">threshold</th>"
+          "<th data-type=\"num\">channel of max</th><th data-type=\"num\">seconds</th>"
+          "<th>report</th></tr></thead>\n<tbody>\n";
+  for (const RowRecord& r : records) {
+    const std::string verdict(verdict_name(r.verdict));
+    html += "<tr class=\"" + verdict + "\" data-row=\"" + std::to_string(r.row) +
+            "\" data-id=\"" + xml_text(r.id) + "\">";
+    html += cell(std::to_string(r.row), "num", std::to_string(r.row));
+    if (r.has_plot) {
+      html += "<td><a href=\"" + xml_text(plot_file_name(r)) + "\">" + xml_text(r.id) +
+              "</a></td>";
+    } else {
+      html += cell(r.id);
+    }
+    std::string verdict_text = verdict;
+    if (r.verdict == Verdict::kAccepted) verdict_text += " (" + r.accepted_by + ")";
+    html += cell(verdict_text, "verdict");
+    html += cell(dash_if_empty(r.overall_mld), "num", r.overall_mld);
+    html += cell(dash_if_empty(r.threshold), "num", r.threshold);
+    const std::string channel = r.max_channel ? std::to_string(*r.max_channel) : "";
+    html += cell(dash_if_empty(channel), "num", channel);
+    html += cell(seconds_text(r.seconds), "num", seconds_text(r.seconds));
+    if (r.text_report.empty()) {
+      html += "<td></td>";
+    } else {
+      html += "<td><details><summary>show</summary><pre>" + xml_text(r.text_report) +
+              "</pre></details></td>";
+    }
+    html += "</tr>\n";
+  }
+  html += "</tbody>\n</table>\n";
+  html += kScript;
+  html += "</body>\n</html>\n";
+  return html;
+}
+
+}  // namespace sonivex::suite

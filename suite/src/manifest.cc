@@ -1,0 +1,283 @@
+#include "suite/src/manifest.h"
+
+#include <algorithm>
+#include <array>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <system_error>
+
+#include "cli/src/number_parse.h"
+#include "lib/src/quote.h"
+
+namespace sonivex::suite {
+
+namespace {
+
+enum class Column {
+  kId, kRef, kCut, kMldMax, kFrameSizeMs, kPlaybackLevel, kRefJbmTrace, kCutJbmTrace,
+  kTsmTrace, kIgnoreScaled, kNoFail,
+};
+
+struct ColumnName {
+  Column column;
+  std::string_view name;
+};
+
+constexpr std::array<ColumnName, 11> kColumns = {{
+    {Column::kId, "id"},
+    {Column::kRef, "ref"},
+    {Column::kCut, "cut"},
+    {Column::kMldMax, "mld_max"},
+    {Column::kFrameSizeMs, "frame_size_ms"},
+    {Column::kPlaybackLevel, "playback_level"},
+    {Column::kRefJbmTrace, "ref_jbm_trace"},
+    {Column::kCutJbmTrace, "cut_jbm_trace"},
+    {Column::kTsmTrace, "tsm_trace"},
+    {Column::kIgnoreScaled, "ignore_scaled"},
+    {Column::kNoFail, "no_fail"},
+}};
+constexpr Column kRequired[] = {Column::kId, Column::kRef, Column::kCut};
+
+std::string_view column_name(Column column) {
+  for (const ColumnName& c : kColumns) {
+    if (c.column == column) return c.name;
+  }
+  return {};
+}
+
+std::vector<std::string_view> split(std::string_view line, char separator) {
+  std::vector<std::string_view> cells;
+  while (true) {
+    const size_t end = line.find(separator);
+    cells.push_back(line.substr(0, end));
+    if (end == std::string_view::npos) return cells;
+    line.remove_prefix(end + 1);
+  }
+}
+
+class ManifestReader {
+ public:
+  ManifestReader(const std::string& path, const CompareOptions& defaults)
+      : path_(path), defaults_(defaults) {
+    const std::string parent = std::filesystem::path(path).parent_path().string();
+    base_ = parent.empty() ? std::string() : parent + "/";
+  }
+
+  Result<std::vector<SuiteRow>> read(std::string_view text) {
+    size_t line_number = 0;
+    bool header_seen = false;
+    std::vector<SuiteRow> rows;
+    while (!text.empty()) {
+      const size_t end = text.find('\n');
+      std::string_view line = text.substr(0, end);
+      text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+      ++line_number;
+      if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+      if (line.empty()) continue;
+      Status status;
+      if (!header_seen) {
+        status = header(line, line_number);
+        header_seen = true;
+      } else {
+        rows.emplace_back();
+        status = row(line, line_number, rows.back());
+      }
+      if (!status.ok()) return status;
+    }
+    if (!header_seen) return error(std::max<size_t>(line_number, 1), "no header line naming the columns");
+    return rows;
+  }
+
+ private:
+  Status error(size_t line, std::string_view what) const {
+    return Status::reported_error(path_ + ":" + std::to_string(line) + ": " + std::string(what));
+  }
+
+  Status header(std::string_view line, size_t number) {
+    for (std::string_view cell : split(line, '\t')) {
+      const auto known = std::find_if(kColumns.begin(), kColumns.end(),
+                                      [&](const ColumnName& c) { return c.name == cell; });
+      if (known == kColumns.end()) return error(number, "unknown column " + quote(cell));
+      if (std::find(columns_.begin(), columns_.end(), known->column) != columns_.end()) {
+        return error(number, "column " + quote(cell) + " given twice");
+      }
+      columns_.push_back(known->column);
+    }
+    for (Column required : kRequired) {
+      if (std::find(columns_.begin(), columns_.end(), required) == columns_.end()) {
+        return error(number, "missing required column " + quote(column_name(required)));
+      }
+    }
+    return Status();
+  }
+
+  std::string path_of(std::string_view cell) const {
+    if (cell.front() == '/') return std::string(cell);
+    return base_ + std::string(cell);
+  }
+
+  Status row(std::string_view line, size_t number, SuiteRow& row) {
+    const std::vector<std::string_view> cells = split(line, '\t');
+    if (cells.size() != columns_.size()) {
+      return error(number, "expected " + std::to_string(columns_.size()) + " cells, found " +
+                               std::to_string(cells.size()));
+    }
+    row.options = defaults_;
+    for (size_t i = 0; i < cells.size(); ++i) {
+      if (Status status = cell(columns_[i], cells[i], number, row); !status.ok()) return status;
+    }
+    for (Column required : kRequired) {
+      const size_t index = static_cast<size_t>(
+          std::find(columns_.begin(), columns_.end(), required) - columns_.begin());
+      if (cells[index].empty()) {
+        return error(number, "empty " + std::string(column_name(required)));
+      }
+    }
+    const CompareOptions& o = row.options;
+    if (o.tsm_trace && (o.ref_jbm_trace || o.cut_jbm_trace)) {
+      return error(number, "tsm_trace cannot be used with ref_jbm_trace or cut_jbm_trace");
+    }
+    if (o.ref_jbm_trace && !o.cut_jbm_trace) {
+      return error(number, "ref_jbm_trace needs cut_jbm_trace");
+    }
+    const auto [first, inserted] = ids_.emplace(row.id, number);
+    if (!inserted) {
+      return error(number, "duplicate id " + quote(row.id) + " (first on line " +
+                               std::to_string(first->second) + ")");
+    }
+    return Status();
+  }
+
+  template <typename T>
+  Status number_cell(Column column, std::string_view text, size_t number,
+                     const Result<T>& parsed, T& field) const {
+    if (!parsed.ok()) {
+      return error(number, "bad " + std::string(column_name(column)) + " " + quote(text) + ": " +
+                               parsed.status().message());
+    }
+    field = parsed.value();
+    return Status();
+  }
+
+  Status flag_cell(Column column, std::string_view text, size_t number, bool& field) const {
+    if (text != "0" && text != "1") {
+      return error(number, "bad " + std::string(column_name(column)) + " " + quote(text) +
+                               ": 0 or 1 expected");
+    }
+    field = text == "1";
+    return Status();
+  }
+
+  Status cell(Column column, std::string_view text, size_t number, SuiteRow& row) const {
+    CompareOptions& o = row.options;
+    if (text.empty()) return Status();
+    switch (column) {
+      case Column::kId: row.id = std::string(text); break;
+      case Column::kRef: o.ref_wav = path_of(text); break;
+      case Column::kCut: o.cut_wav = path_of(text); break;
+      case Column::kMldMax: {
+        float value = 0.0f;
+        Status status = number_cell(column, text, number, parse_f32(text), value);
+        if (status.ok()) o.mld_max = value;
+        return status;
+      }
+      case Column::kFrameSizeMs:
+        return number_cell(column, text, number, parse_u32(text), o.frame_size_ms);
+      case Column::kPlaybackLevel:
+        return number_cell(column, text, number, parse_f64(text), o.playback_level);
+      case Column::kRefJbmTrace: o.ref_jbm_trace = path_of(text); break;
+      case Column::kCutJbmTrace: o.cut_jbm_trace = path_of(text); break;
+      case Column::kTsmTrace: o.tsm_trace = path_of(text); break;
+      case Column::kIgnoreScaled: return flag_cell(column, text, number, o.ignore_scaled);
+      case Column::kNoFail: return flag_cell(column, text, number, o.no_fail);
+    }
+    return Status();
+  }
+
+  std::string path_;
+  std::string base_;
+  const CompareOptions& defaults_;
+  std::vector<Column> columns_;
+  std::map<std::string, size_t, std::less<>> ids_;
+};
+
+bool is_wav_name(const std::filesystem::path& path) {
+  std::string extension = path.extension().string();
+  std::transform(extension.begin(), extension.end(), extension.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return extension == ".wav";
+}
+
+Result<std::set<std::string>> wav_files_below(const std::string& dir, std::string_view flag) {
+  std::error_code error;
+  if (!std::filesystem::is_directory(dir, error)) {
+    return Status::reported_error(std::string(flag) + " " + quote(dir) + " is not a folder");
+  }
+  std::set<std::string> files;
+  std::filesystem::recursive_directory_iterator it(
+      dir, std::filesystem::directory_options::follow_directory_symlink, error);
+  for (; !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
+    if (!it->is_regular_file(error) || !is_wav_name(it->path())) continue;
+    files.insert(std::filesystem::relative(it->path(), dir, error).generic_string());
+  }
+  if (error) {
+    return Status::reported_error("cannot list " + std::string(flag) + " " + quote(dir) + ": " +
+                                  error.message());
+  }
+  return files;
+}
+
+std::string join(const std::string& dir, const std::string& relative) {
+  if (!dir.empty() && dir.back() == '/') return dir + relative;
+  return dir + "/" + relative;
+}
+
+}  // namespace
+
+Result<std::vector<SuiteRow>> parse_manifest(std::string_view text,
+                                             const std::string& manifest_path,
+                                             const CompareOptions& defaults) {
+  return ManifestReader(manifest_path, defaults).read(text);
+}
+
+Result<std::vector<SuiteRow>> read_manifest(const std::string& manifest_path,
+                                            const CompareOptions& defaults) {
+  std::ifstream in(manifest_path, std::ios::binary);
+  if (!in) return Status::reported_error("cannot read manifest " + quote(manifest_path));
+  std::ostringstream text;
+  text << in.rdbuf();
+  if (in.bad()) return Status::reported_error("cannot read manifest " + quote(manifest_path));
+  return parse_manifest(text.str(), manifest_path, defaults);
+}
+
+Result<std::vector<SuiteRow>> pair_directories(const std::string& ref_dir,
+                                               const std::string& cut_dir,
+                                               const CompareOptions& defaults) {
+  Result<std::set<std::string>> refs = wav_files_below(ref_dir, "--ref-dir");
+  if (!refs.ok()) return refs.status();
+  Result<std::set<std::string>> cuts = wav_files_below(cut_dir, "--cut-dir");
+  if (!cuts.ok()) return cuts.status();
+  std::set<std::string> all = *refs;
+  all.insert(cuts->begin(), cuts->end());
+  std::vector<SuiteRow> rows;
+  for (const std::string& relative : all) {
+    SuiteRow& row = rows.emplace_back();
+    row.id = relative;
+    row.options = defaults;
+    row.options.ref_wav = join(ref_dir, relative);
+    row.options.cut_wav = join(cut_dir, relative);
+    if (!refs->contains(relative)) {
+      row.unpaired = "no reference file " + quote(row.options.ref_wav) +
+                     ": the file is only in --cut-dir";
+    } else if (!cuts->contains(relative)) {
+      row.unpaired = "no file under test " + quote(row.options.cut_wav) +
+                     ": the file is only in --ref-dir";
+    }
+  }
+  return rows;
+}
+
+}  // namespace sonivex::suite

@@ -1,0 +1,136 @@
+#include "suite/src/manifest.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "support/temp_dir.h"
+
+namespace sonivex::suite {
+namespace {
+
+using sonivex::testing::TempDir;
+
+Result<std::vector<SuiteRow>> parse(std::string_view text, const CompareOptions& defaults = {}) {
+  return parse_manifest(text, "pkg/m.tsv", defaults);
+}
+
+struct BadManifest {
+  const char* what;
+  const char* text;
+  const char* message;
+};
+
+TEST(ManifestTest, FaultsNameTheLine) {
+  const BadManifest cases[] = {
+      {"unknown column", "id\tref\tcut\tmld\n", "pkg/m.tsv:1: unknown column \"mld\""},
+      {"column twice", "id\tref\tcut\tref\n", "pkg/m.tsv:1: column \"ref\" given twice"},
+      {"missing id", "ref\tcut\n", "pkg/m.tsv:1: missing required column \"id\""},
+      {"missing cut", "id\tref\tmld_max\n", "pkg/m.tsv:1: missing required column \"cut\""},
+      {"empty file", "", "pkg/m.tsv:1: no header line naming the columns"},
+      {"header after blank lines", "\n\nid\tref\n", "pkg/m.tsv:3: missing required column \"cut\""},
+      {"too few cells", "id\tref\tcut\na\tr.wav\tc.wav\nb\tr.wav\n",
+       "pkg/m.tsv:3: expected 3 cells, found 2"},
+      {"too many cells", "id\tref\tcut\na\tr.wav\tc.wav\t\n", "pkg/m.tsv:2: expected 3 cells, found 4"},
+      {"duplicate id", "id\tref\tcut\na\tr.wav\tc.wav\n\nb\tr.wav\tc.wav\na\tx.wav\ty.wav\n",
+       "pkg/m.tsv:5: duplicate id \"a\" (first on line 2)"},
+      {"empty id", "id\tref\tcut\n\tr.wav\tc.wav\n", "pkg/m.tsv:2: empty id"},
+      {"empty ref", "ref\tcut\tid\n\tc.wav\ta\n", "pkg/m.tsv:2: empty ref"},
+      {"bad mld_max", "id\tref\tcut\tmld_max\na\tr.wav\tc.wav\t1,5\n",
+       "pkg/m.tsv:2: bad mld_max \"1,5\": invalid float literal"},
+      {"bad frame size", "id\tref\tcut\tframe_size_ms\na\tr.wav\tc.wav\t-20\n",
+       "pkg/m.tsv:2: bad frame_size_ms \"-20\": invalid digit found in string"},
+      {"bad playback level", "id\tref\tcut\tplayback_level\na\tr.wav\tc.wav\t92dB\n",
+       "pkg/m.tsv:2: bad playback_level \"92dB\": invalid float literal"},
+      {"bad flag", "id\tref\tcut\tno_fail\na\tr.wav\tc.wav\tyes\n",
+       "pkg/m.tsv:2: bad no_fail \"yes\": 0 or 1 expected"},
+      {"flag 2", "id\tref\tcut\tignore_scaled\na\tr.wav\tc.wav\t2\n",
+       "pkg/m.tsv:2: bad ignore_scaled \"2\": 0 or 1 expected"},
+      {"ref trace alone", "id\tref\tcut\tref_jbm_trace\na\tr.wav\tc.wav\tr.txt\n",
+       "pkg/m.tsv:2: ref_jbm_trace needs cut_jbm_trace"},
+      {"tsm with jbm", "id\tref\tcut\ttsm_trace\tcut_jbm_trace\na\tr.wav\tc.wav\tt.txt\tj.txt\n",
+       "pkg/m.tsv:2: tsm_trace cannot be used with ref_jbm_trace or cut_jbm_trace"},
+  };
+  for (const BadManifest& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Result<std::vector<SuiteRow>> rows = parse(c.text);
+    ASSERT_FALSE(rows.ok());
+    EXPECT_EQ(rows.status(), Status::reported_error(c.message));
+  }
+}
+
+TEST(ManifestTest, CellsBecomeTheComparisonsOptions) {
+  CompareOptions defaults;
+  defaults.mld_max = 3.0f;
+  const Result<std::vector<SuiteRow>> rows = parse(
+      "id\tcut\tref\tmld_max\tframe_size_ms\tplayback_level\tignore_scaled\tno_fail\ttsm_trace\r\n"
+      "plain\tc.wav\tr.wav\t\t\t\t\t\t\r\n"
+      "\r\n"
+      "set\tout/c.wav\t/abs/r.wav\t1.5\t10\t85\t1\t1\tt/tsm.txt\r\n",
+      defaults);
+  ASSERT_TRUE(rows.ok()) << rows.status().message();
+  ASSERT_EQ(rows->size(), 2u);
+  const CompareOptions& plain = (*rows)[0].options;
+  EXPECT_EQ((*rows)[0].id, "plain");
+  EXPECT_EQ(plain.ref_wav, "pkg/r.wav");
+  EXPECT_EQ(plain.cut_wav, "pkg/c.wav");
+  EXPECT_EQ(plain.mld_max, 3.0f);
+  EXPECT_EQ(plain.frame_size_ms, kDefaultFrameSizeMs);
+  EXPECT_EQ(plain.playback_level, kDefaultPlaybackLevel);
+  EXPECT_FALSE(plain.ignore_scaled);
+  EXPECT_FALSE(plain.no_fail);
+  EXPECT_FALSE(plain.tsm_trace.has_value());
+
+  const CompareOptions& set = (*rows)[1].options;
+  EXPECT_EQ(set.ref_wav, "/abs/r.wav");
+  EXPECT_EQ(set.cut_wav, "pkg/out/c.wav");
+  EXPECT_EQ(set.mld_max, 1.5f);
+  EXPECT_EQ(set.frame_size_ms, 10u);
+  EXPECT_EQ(set.playback_level, 85.0);
+  EXPECT_TRUE(set.ignore_scaled);
+  EXPECT_TRUE(set.no_fail);
+  EXPECT_EQ(set.tsm_trace, "pkg/t/tsm.txt");
+  EXPECT_FALSE((*rows)[1].unpaired.has_value());
+}
+
+TEST(ManifestTest, PathsOfAManifestInTheWorkingFolderStayAsWritten) {
+  const Result<std::vector<SuiteRow>> rows =
+      parse_manifest("id\tref\tcut\tcut_jbm_trace\na\tr.wav\tc.wav\tj.txt\n", "m.tsv", {});
+  ASSERT_TRUE(rows.ok());
+  EXPECT_EQ((*rows)[0].options.ref_wav, "r.wav");
+  EXPECT_EQ((*rows)[0].options.cut_jbm_trace, "j.txt");
+}
+
+TEST(ManifestTest, FoldersPairByRelativePathAndKeepOneSidedFilesAsRows) {
+  TempDir dir;
+  const std::string ref = (dir.path() / "ref").string();
+  const std::string cut = (dir.path() / "cut").string();
+  for (const char* name : {"ref/a.wav", "ref/b.wav", "ref/sub/c.WAV", "ref/notes.txt", "cut/a.wav",
+                           "cut/sub/c.WAV", "cut/d.wav"}) {
+    std::filesystem::create_directories((dir.path() / name).parent_path());
+    dir.write(name, "x");
+  }
+  const Result<std::vector<SuiteRow>> rows = pair_directories(ref, cut + "/", {});
+  ASSERT_TRUE(rows.ok()) << rows.status().message();
+  ASSERT_EQ(rows->size(), 4u);
+  EXPECT_EQ((*rows)[0].id, "a.wav");
+  EXPECT_EQ((*rows)[0].options.ref_wav, ref + "/a.wav");
+  EXPECT_EQ((*rows)[0].options.cut_wav, cut + "/a.wav");
+  EXPECT_FALSE((*rows)[0].unpaired.has_value());
+  EXPECT_EQ((*rows)[1].id, "b.wav");
+  EXPECT_EQ((*rows)[1].unpaired,
+            "no file under test \"" + cut + "/b.wav\": the file is only in --ref-dir");
+  EXPECT_EQ((*rows)[2].id, "d.wav");
+  EXPECT_EQ((*rows)[2].unpaired,
+            "no reference file \"" + ref + "/d.wav\": the file is only in --cut-dir");
+  EXPECT_EQ((*rows)[3].id, "sub/c.WAV");
+  EXPECT_FALSE((*rows)[3].unpaired.has_value());
+
+  const Result<std::vector<SuiteRow>> missing = pair_directories(ref, cut + "/none", {});
+  EXPECT_EQ(missing.status(),
+            Status::reported_error("--cut-dir \"" + cut + "/none\" is not a folder"));
+}
+
+}  // namespace
+}  // namespace sonivex::suite

@@ -1,0 +1,67 @@
+// One row of a suite as it travels: run once, written as one JSON Lines line
+// (the row's JSON document, the one sonivex-cli --json writes, with the
+// row's `id`, its `seconds` and a `suite` member in front), and read back
+// from that line for every other output. A run and a merge of shards both
+// make their outputs from these lines, so that they make the same outputs.
+//
+// The line:
+//   {"id": ID, "seconds": S, "suite": {"row": R, "rows": M, "threshold": T,
+//    "max_channel": C, "text_report": TEXT, "plot_svg": SVG}, <document>}
+// R is the row's 1-based position in the manifest of M rows; T the MLD
+// threshold or null; C the channel holding the overall MLD or null; TEXT
+// what sonivex-cli prints for the pair (its report, "Error: ..." for a
+// reported error, the message of a fatal stop; empty for bit-exact files);
+// SVG the plot of a pair that is not bit-exact, null otherwise.
+#ifndef SONIVEX_SUITE_ROW_RECORD_H_
+#define SONIVEX_SUITE_ROW_RECORD_H_
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "sonivex/compare.h"
+#include "sonivex/status.h"
+#include "suite/src/manifest.h"
+
+namespace sonivex::suite {
+
+enum class Verdict { kBitExact, kAccepted, kDiffer, kError, kFatal };
+
+/// "bit_exact", "accepted", "differ", "error", "fatal".
+std::string_view verdict_name(Verdict verdict);
+
+/// What the row's outputs show of it.
+struct RowRecord {
+  uint64_t row = 0;   // 1-based position in the manifest
+  uint64_t rows = 0;  // rows of the manifest
+  std::string id;
+  Verdict verdict = Verdict::kError;
+  std::string accepted_by;  // "mld_max" or "no_fail" for accepted rows
+  std::string overall_mld;  // as the JSON document writes it; empty for errors
+  std::string threshold;    // the MLD threshold as written; empty without one
+  std::optional<uint64_t> max_channel;
+  double seconds = 0.0;
+  int exit_status = 1;  // sonivex-cli's for the pair: 0, 1 or 101
+  std::string message;  // the error of an "error" or "fatal" row
+  std::string text_report;
+  bool has_plot = false;
+};
+
+/// A row read from its line.
+struct RowLine {
+  std::string line;  // the JSON Lines line, ending with a newline
+  RowRecord record;
+  std::string plot_svg;  // empty when the row has no plot
+};
+
+/// Runs the row's comparison and renders its line. Never fails: a row that
+/// cannot be compared is a line with an error document.
+std::string run_row(const SuiteRow& row, uint64_t position, uint64_t rows);
+
+/// Reads a line written by run_row (with or without its newline).
+Result<RowLine> read_row_line(std::string_view line);
+
+}  // namespace sonivex::suite
+
+#endif  // SONIVEX_SUITE_ROW_RECORD_H_

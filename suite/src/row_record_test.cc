@@ -1,0 +1,125 @@
+#include "suite/src/row_record.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "sonivex/json_report.h"
+#include "support/temp_dir.h"
+
+namespace sonivex::suite {
+namespace {
+
+std::string fixture(const std::string& name) {
+  return std::string(SONIVEX_FIXTURES_DIR) + "/e2e/" + name;
+}
+
+SuiteRow row_of(const std::string& id, const std::string& ref, const std::string& cut) {
+  SuiteRow row;
+  row.id = id;
+  row.options.ref_wav = ref;
+  row.options.cut_wav = cut;
+  return row;
+}
+
+// The line carries sonivex-cli's JSON document of the pair unchanged after
+// the suite's members, for every kind of outcome.
+TEST(RowRecordTest, LineIsTheDocumentOfThePairAfterTheSuitesMembers) {
+  SuiteRow accepted = row_of("acc", fixture("stereo_ref.wav"), fixture("stereo_cut.wav"));
+  accepted.options.mld_max = 10.0f;
+  SuiteRow unpaired = row_of("one side", fixture("tone_ref.wav"), "nowhere.wav");
+  unpaired.unpaired = "only in --ref-dir";
+  const SuiteRow rows[] = {
+      row_of("differ", fixture("speech_ref.wav"), fixture("speech_cut.wav")),
+      accepted,
+      row_of("same", fixture("tone_ref.wav"), fixture("tone_ref.wav")),
+      row_of("rate", fixture("tone_44k.wav"), fixture("tone_ref.wav")),
+      row_of("gone", fixture("none.wav"), fixture("tone_ref.wav")),
+      unpaired,
+  };
+  for (const SuiteRow& row : rows) {
+    SCOPED_TRACE(row.id);
+    const std::string line = run_row(row, 2, 7);
+    ASSERT_TRUE(line.ends_with("}\n"));
+    EXPECT_EQ(line.find('\n'), line.size() - 1);
+    const Result<Comparison> outcome =
+        row.unpaired ? Result<Comparison>(Status::reported_error(*row.unpaired))
+                     : compare_files(row.options);
+    const Result<std::string> document = json_document(row.options, outcome, JsonLayout::kOneLine);
+    ASSERT_TRUE(document.ok());
+    EXPECT_TRUE(line.ends_with(", " + document->substr(1))) << line;
+  }
+}
+
+struct Expected {
+  const char* id;
+  Verdict verdict;
+  const char* overall_mld;
+  const char* threshold;
+  std::optional<uint64_t> max_channel;
+  int exit_status;
+  bool has_plot;
+  const char* message;  // start of the error message
+  const char* text_start;
+};
+
+TEST(RowRecordTest, ReadsBackWhatTheOutputsShow) {
+  SuiteRow accepted = row_of("acc", fixture("stereo_ref.wav"), fixture("stereo_cut.wav"));
+  accepted.options.mld_max = 10.0f;
+  SuiteRow nan_threshold = row_of("nan", fixture("tone_ref.wav"), fixture("tone_ref.wav"));
+  nan_threshold.options.mld_max = std::numeric_limits<float>::quiet_NaN();
+  const std::pair<SuiteRow, Expected> cases[] = {
+      {row_of("differ", fixture("speech_ref.wav"), fixture("speech_cut.wav")),
+       {"differ", Verdict::kDiffer, "5.344802", "", 0, 1, true, "", "wav files differ\n"}},
+      {accepted, {"acc", Verdict::kAccepted, "5.344802", "10", 0, 0, true, "", "wav files differ\n"}},
+      {row_of("same", fixture("tone_ref.wav"), fixture("tone_ref.wav")),
+       {"same", Verdict::kBitExact, "0", "", std::nullopt, 0, false, "", ""}},
+      {nan_threshold, {"nan", Verdict::kBitExact, "0", "NaN", std::nullopt, 0, false, "", ""}},
+      {row_of("rate", fixture("tone_44k.wav"), fixture("tone_ref.wav")),
+       {"rate", Verdict::kError, "", "", std::nullopt, 1, false, "", "Error: "}},
+      {row_of("gone", fixture("none.wav"), fixture("tone_ref.wav")),
+       {"gone", Verdict::kFatal, "", "", std::nullopt, 101, false, "cannot open wav file", "cannot"}},
+  };
+  for (const auto& [row, expected] : cases) {
+    SCOPED_TRACE(row.id);
+    const std::string line = run_row(row, 3, 9);
+    const Result<RowLine> read = read_row_line(line);
+    ASSERT_TRUE(read.ok()) << read.status().message();
+    const RowRecord& r = read->record;
+    EXPECT_EQ(read->line, line);
+    EXPECT_EQ(r.row, 3u);
+    EXPECT_EQ(r.rows, 9u);
+    EXPECT_EQ(r.id, expected.id);
+    EXPECT_EQ(r.verdict, expected.verdict);
+    EXPECT_EQ(r.overall_mld, expected.overall_mld);
+    EXPECT_EQ(r.threshold, expected.threshold);
+    EXPECT_EQ(r.max_channel, expected.max_channel);
+    EXPECT_EQ(r.exit_status, expected.exit_status);
+    EXPECT_EQ(r.has_plot, expected.has_plot);
+    EXPECT_EQ(read->plot_svg.starts_with("<?xml"), expected.has_plot);
+    EXPECT_TRUE(r.message.starts_with(expected.message)) << r.message;
+    EXPECT_TRUE(r.text_report.starts_with(expected.text_start)) << r.text_report;
+    EXPECT_GE(r.seconds, 0.0);
+  }
+}
+
+TEST(RowRecordTest, RefusesLinesThatAreNotTheSuites) {
+  const char* bad[] = {
+      "",
+      "{\"id\": \"a\"}",
+      "{\"format_version\": 1, \"verdict\": {\"result\": \"differ\", \"exit_status\": 1}}",
+      "{\"id\": \"a\", \"seconds\": 1, \"suite\": {\"row\": 0, \"rows\": 2}, "
+      "\"verdict\": {\"result\": \"differ\", \"exit_status\": 1}}",
+      "{\"id\": \"a\", \"seconds\": 1, \"suite\": {\"row\": 3, \"rows\": 2}, "
+      "\"verdict\": {\"result\": \"differ\", \"exit_status\": 1}}",
+      "{\"id\": \"a\", \"seconds\": 1, \"suite\": {\"row\": 1, \"rows\": 2}, "
+      "\"verdict\": {\"result\": \"differ\", \"exit_status\": 1}",
+  };
+  for (const char* line : bad) {
+    SCOPED_TRACE(line);
+    EXPECT_FALSE(read_row_line(line).ok());
+  }
+}
+
+}  // namespace
+}  // namespace sonivex::suite

@@ -1,0 +1,269 @@
+#include "suite/src/suite_run.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include "cli/src/progress_line.h"
+#include "lib/src/quote.h"
+#include "suite/src/command_line.h"
+#include "suite/src/html_report.h"
+#include "suite/src/junit_report.h"
+#include "suite/src/manifest.h"
+#include "suite/src/ordered_runner.h"
+#include "suite/src/output_file.h"
+#include "suite/src/progress_bar.h"
+#include "suite/src/row_record.h"
+#include "suite/src/summary.h"
+
+namespace sonivex::suite {
+
+namespace {
+
+constexpr int kExitUsage = 2;
+
+using Clock = std::chrono::steady_clock;
+
+double seconds_since(Clock::time_point start) {
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+int usage_fault(const std::string& message) {
+  std::fprintf(stderr, "sonivex-suite: error: %s\nTry 'sonivex-suite --help' for more information.\n",
+               message.c_str());
+  return kExitUsage;
+}
+
+int input_fault(const std::string& message) {
+  std::fprintf(stderr, "sonivex-suite: error: %s\n", message.c_str());
+  return kExitUsage;
+}
+
+// Everything the rows go to, in manifest order: standard output, the JSON
+// Lines file and the plots as each row comes; the JUnit file and the HTML
+// page at the end. The first failure to write is kept and ends the run with
+// status 2 once the rows are through.
+class SuiteOutputs {
+ public:
+  explicit SuiteOutputs(const OutputPaths& paths) : paths_(paths) {}
+
+  Status open() {
+    if (paths_.html) {
+      std::error_code error;
+      std::filesystem::create_directories(*paths_.html, error);
+      if (error) {
+        return Status::fatal("cannot create the folder " + quote(*paths_.html) + ": " +
+                             error.message());
+      }
+      index_ = std::make_unique<OutputFile>(join(*paths_.html, "index.html"));
+    }
+    if (paths_.jsonl) jsonl_ = std::make_unique<OutputFile>(*paths_.jsonl);
+    if (paths_.junit) junit_ = std::make_unique<OutputFile>(*paths_.junit);
+    for (OutputFile* file : {jsonl_.get(), junit_.get(), index_.get()}) {
+      if (file == nullptr) continue;
+      if (Status status = file->open(); !status.ok()) return status;
+    }
+    return Status();
+  }
+
+  void deliver(RowLine& row) {
+    if (jsonl_) keep(jsonl_->append(row.line));
+    if (paths_.html && row.record.has_plot) {
+      keep(write_file_whole(join(*paths_.html, plot_file_name(row.record)), row.plot_svg));
+    }
+    write_stdout(row_line(row.record));
+    totals_.add(row.record);
+    records_.push_back(std::move(row.record));
+  }
+
+  int finish(double wall_seconds) {
+    write_stdout(totals_line(totals_, wall_seconds));
+    if (junit_) {
+      keep(junit_->append(render_junit(records_, totals_, paths_.html)));
+      keep(junit_->commit());
+    }
+    if (index_) {
+      keep(index_->append(render_html(records_, totals_)));
+      keep(index_->commit());
+    }
+    if (jsonl_) keep(jsonl_->commit());
+    if (!failure_.ok()) {
+      std::fprintf(stderr, "sonivex-suite: error: %s\n", failure_.message().c_str());
+      return kExitUsage;
+    }
+    return totals_.exit_status();
+  }
+
+ private:
+  static std::string join(const std::string& dir, const std::string& name) {
+    return (std::filesystem::path(dir) / name).string();
+  }
+
+  void keep(const Status& status) {
+    if (failure_.ok() && !status.ok()) failure_ = status;
+  }
+
+  void write_stdout(const std::string& text) {
+    if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0) {
+      keep(Status::fatal("cannot write to standard output"));
+    }
+  }
+
+  OutputPaths paths_;
+  std::unique_ptr<OutputFile> jsonl_;
+  std::unique_ptr<OutputFile> junit_;
+  std::unique_ptr<OutputFile> index_;
+  std::vector<RowRecord> records_;
+  Totals totals_;
+  Status failure_;
+};
+
+RowLine read_own_line(const SuiteRow& row, std::string line) {
+  Result<RowLine> parsed = read_row_line(line);
+  if (parsed.ok()) return std::move(parsed).value();
+  // Only a fault of the line's writer gets here; the row says so.
+  RowLine fallback;
+  fallback.line = std::move(line);
+  fallback.record.id = row.id;
+  fallback.record.verdict = Verdict::kFatal;
+  fallback.record.exit_status = 101;
+  fallback.record.message = "unreadable result line: " + parsed.status().message();
+  return fallback;
+}
+
+int run_rows(const RunCommand& command) {
+  const Clock::time_point start = Clock::now();
+  CompareOptions defaults;
+  defaults.mld_max = command.mld_max;
+  Result<std::vector<SuiteRow>> rows =
+      command.manifest ? read_manifest(*command.manifest, defaults)
+                       : pair_directories(*command.ref_dir, *command.cut_dir, defaults);
+  if (!rows.ok()) return input_fault(rows.status().message());
+
+  std::vector<size_t> selected;
+  for (size_t i = 0; i < rows->size(); ++i) {
+    if (command.shard.takes(i + 1)) selected.push_back(i);
+  }
+
+  SuiteOutputs outputs(command.outputs);
+  if (Status status = outputs.open(); !status.ok()) return input_fault(status.message());
+
+  unsigned jobs = command.jobs;
+  if (jobs == 0) jobs = std::max(1u, std::thread::hardware_concurrency());
+  ProgressBar bar(stderr, ProgressLine::stderr_is_terminal(), selected.size());
+  const uint64_t row_count = rows->size();
+  run_in_order<RowLine>(
+      selected.size(), jobs, size_t{8} * jobs,
+      [&](size_t j) {
+        const SuiteRow& row = (*rows)[selected[j]];
+        return read_own_line(row, run_row(row, selected[j] + 1, row_count));
+      },
+      [&](size_t j, RowLine& row) {
+        bar.clear();
+        outputs.deliver(row);
+        bar.show(j + 1, seconds_since(start));
+      },
+      [&](size_t finished) { bar.show(finished, seconds_since(start)); });
+  bar.clear();
+  return outputs.finish(seconds_since(start));
+}
+
+// Where each row of the shards is: file and line, checked to be one
+// complete manifest's rows, each once, in order within each file.
+struct ShardIndex {
+  std::vector<size_t> file_of_row;  // by row - 1
+};
+
+Result<ShardIndex> index_shards(const std::vector<std::string>& inputs) {
+  ShardIndex index;
+  std::vector<std::string> seen_at;  // "file:line" by row - 1
+  uint64_t rows = 0;
+  std::string rows_from;
+  for (size_t f = 0; f < inputs.size(); ++f) {
+    std::ifstream in(inputs[f], std::ios::binary);
+    if (!in) return Status::reported_error("cannot read " + quote(inputs[f]));
+    uint64_t previous = 0;
+    size_t number = 0;
+    for (std::string line; std::getline(in, line);) {
+      ++number;
+      const std::string where = inputs[f] + ":" + std::to_string(number);
+      Result<RowLine> parsed = read_row_line(line);
+      if (!parsed.ok()) return Status::reported_error(where + ": " + parsed.status().message());
+      const RowRecord& r = parsed->record;
+      if (rows == 0) {
+        rows = r.rows;
+        rows_from = where;
+        index.file_of_row.assign(rows, 0);
+        seen_at.assign(rows, "");
+      } else if (r.rows != rows) {
+        return Status::reported_error(where + ": a manifest of " + std::to_string(r.rows) +
+                                      " rows, but " + rows_from + " has " + std::to_string(rows));
+      }
+      if (r.row <= previous) {
+        return Status::reported_error(where + ": row " + std::to_string(r.row) + " after row " +
+                                      std::to_string(previous) + " (a shard's rows are in order)");
+      }
+      previous = r.row;
+      if (!seen_at[r.row - 1].empty()) {
+        return Status::reported_error(where + ": row " + std::to_string(r.row) + " again (first at " +
+                                      seen_at[r.row - 1] + ")");
+      }
+      seen_at[r.row - 1] = where;
+      index.file_of_row[r.row - 1] = f;
+    }
+    if (in.bad()) return Status::reported_error("cannot read " + quote(inputs[f]));
+  }
+  if (rows == 0) return Status::reported_error("the shard files hold no rows");
+  for (uint64_t row = 1; row <= rows; ++row) {
+    if (seen_at[row - 1].empty()) {
+      return Status::reported_error("row " + std::to_string(row) + " of " + std::to_string(rows) +
+                                    " is in none of the files (is a shard missing?)");
+    }
+  }
+  return index;
+}
+
+int merge(const MergeCommand& command) {
+  const Clock::time_point start = Clock::now();
+  Result<ShardIndex> index = index_shards(command.inputs);
+  if (!index.ok()) return input_fault(index.status().message());
+
+  SuiteOutputs outputs(command.outputs);
+  if (Status status = outputs.open(); !status.ok()) return input_fault(status.message());
+  std::vector<std::ifstream> files;
+  for (const std::string& input : command.inputs) files.emplace_back(input, std::ios::binary);
+  for (size_t file : index->file_of_row) {
+    std::string line;
+    std::getline(files[file], line);
+    Result<RowLine> parsed = read_row_line(line);
+    if (!parsed.ok()) {
+      return input_fault(command.inputs[file] + " changed while merging: " +
+                         parsed.status().message());
+    }
+    outputs.deliver(*parsed);
+  }
+  return outputs.finish(seconds_since(start));
+}
+
+}  // namespace
+
+int run_suite(int argc, char** argv) {
+  const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+  const Command command = parse_command_line(args);
+  if (const auto* help = std::get_if<HelpText>(&command)) {
+    std::fputs(help->text.c_str(), stdout);
+    return std::fflush(stdout) == 0 ? 0 : kExitUsage;
+  }
+  if (const auto* fault = std::get_if<UsageFault>(&command)) return usage_fault(fault->message);
+  if (const auto* merge_command = std::get_if<MergeCommand>(&command)) return merge(*merge_command);
+  return run_rows(std::get<RunCommand>(command));
+}
+
+}  // namespace sonivex::suite

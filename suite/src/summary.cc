@@ -1,0 +1,65 @@
+#include "suite/src/summary.h"
+
+#include <cstdio>
+
+namespace sonivex::suite {
+
+void Totals::add(const RowRecord& record) {
+  ++pairs;
+  seconds += record.seconds;
+  switch (record.verdict) {
+    case Verdict::kBitExact: ++bit_exact; break;
+    case Verdict::kAccepted: ++accepted; break;
+    case Verdict::kDiffer: ++failed; break;
+    case Verdict::kError:
+    case Verdict::kFatal: ++errors; break;
+  }
+}
+
+std::string seconds_text(double seconds) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.3f", seconds);
+  return text;
+}
+
+std::string row_line(const RowRecord& record) {
+  std::string line = "row\t";
+  line += record.id;
+  line += '\t';
+  line += verdict_name(record.verdict);
+  line += '\t';
+  line += record.overall_mld.empty() ? "-" : record.overall_mld;
+  line += "\t";
+  line += record.threshold.empty() ? "-" : record.threshold;
+  line += '\t';
+  line += seconds_text(record.seconds);
+  line += '\n';
+  return line;
+}
+
+std::string totals_line(const Totals& totals, double wall_seconds) {
+  return "totals\tpairs=" + std::to_string(totals.pairs) +
+         "\tbit_exact=" + std::to_string(totals.bit_exact) +
+         "\taccepted=" + std::to_string(totals.accepted) +
+         "\tfailed=" + std::to_string(totals.failed) +
+         "\terrors=" + std::to_string(totals.errors) + "\twall=" + seconds_text(wall_seconds) +
+         "\n";
+}
+
+std::string plot_file_name(const RowRecord& record) {
+  const size_t width = std::to_string(record.rows).size();
+  std::string name = std::to_string(record.row);
+  if (name.size() < width) name.insert(0, width - name.size(), '0');
+  name += '-';
+  size_t kept = 0;
+  for (char c : record.id) {
+    if (kept == 80) break;
+    const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+                       (c >= '0' && c <= '9') || c == '.' || c == '_' || c == '-';
+    name += plain ? c : '_';
+    ++kept;
+  }
+  return name + ".svg";
+}
+
+}  // namespace sonivex::suite

@@ -1,0 +1,46 @@
+// What the suite prints on standard output: one line per row, then the
+// totals, all tab-separated (no tab can be part of an id: the manifest is
+// tab-separated):
+//   row<TAB>ID<TAB>VERDICT<TAB>MLD<TAB>THRESHOLD<TAB>SECONDS
+//   totals<TAB>pairs=P<TAB>bit_exact=B<TAB>accepted=A<TAB>failed=F<TAB>errors=E<TAB>wall=W
+// VERDICT is bit_exact, accepted, differ, error or fatal; MLD the overall MLD
+// as the JSON document writes it ("-" when the pair could not be compared);
+// THRESHOLD the row's MLD threshold ("-" without one); SECONDS and W with
+// three decimals. failed counts "differ" rows, errors "error" and "fatal".
+#ifndef SONIVEX_SUITE_SUMMARY_H_
+#define SONIVEX_SUITE_SUMMARY_H_
+
+#include <cstdint>
+#include <string>
+
+#include "suite/src/row_record.h"
+
+namespace sonivex::suite {
+
+struct Totals {
+  uint64_t pairs = 0;
+  uint64_t bit_exact = 0;
+  uint64_t accepted = 0;
+  uint64_t failed = 0;
+  uint64_t errors = 0;
+  double seconds = 0.0;  // sum of the rows' seconds
+
+  void add(const RowRecord& record);
+  /// 0 when every row is bit-exact or accepted, else 1.
+  int exit_status() const { return failed + errors == 0 ? 0 : 1; }
+};
+
+std::string row_line(const RowRecord& record);
+std::string totals_line(const Totals& totals, double wall_seconds);
+
+/// Seconds with three decimals.
+std::string seconds_text(double seconds);
+
+/// The file name of a row's plot in the --html folder:
+/// <row, zero-padded to the width of the row count>-<id with every byte
+/// other than A-Z a-z 0-9 . _ - as "_", at most 80 bytes>.svg
+std::string plot_file_name(const RowRecord& record);
+
+}  // namespace sonivex::suite
+
+#endif  // SONIVEX_SUITE_SUMMARY_H_

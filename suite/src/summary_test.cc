@@ -1,0 +1,98 @@
+#include "suite/src/summary.h"
+
+#include <gtest/gtest.h>
+
+#include "suite/src/command_line.h"
+#include "suite/src/progress_bar.h"
+
+namespace sonivex::suite {
+namespace {
+
+RowRecord record(std::string id, Verdict verdict, std::string mld, std::string threshold,
+                 double seconds) {
+  RowRecord r;
+  r.id = std::move(id);
+  r.verdict = verdict;
+  r.overall_mld = std::move(mld);
+  r.threshold = std::move(threshold);
+  r.seconds = seconds;
+  return r;
+}
+
+TEST(SummaryTest, RowAndTotalsLines) {
+  Totals totals;
+  const RowRecord rows[] = {
+      record("a b", Verdict::kDiffer, "5.73989", "", 0.4126),
+      record("x/y.wav", Verdict::kAccepted, "1.25", "4", 1.0),
+      record("same", Verdict::kBitExact, "0", "NaN", 0.0004),
+      record("broken", Verdict::kFatal, "", "2", 0.0),
+      record("rate", Verdict::kError, "", "", 0.0),
+  };
+  const char* lines[] = {
+      "row\ta b\tdiffer\t5.73989\t-\t0.413\n",
+      "row\tx/y.wav\taccepted\t1.25\t4\t1.000\n",
+      "row\tsame\tbit_exact\t0\tNaN\t0.000\n",
+      "row\tbroken\tfatal\t-\t2\t0.000\n",
+      "row\trate\terror\t-\t-\t0.000\n",
+  };
+  for (size_t i = 0; i < std::size(rows); ++i) {
+    EXPECT_EQ(row_line(rows[i]), lines[i]);
+    totals.add(rows[i]);
+  }
+  EXPECT_EQ(totals_line(totals, 12.3456),
+            "totals\tpairs=5\tbit_exact=1\taccepted=1\tfailed=1\terrors=2\twall=12.346\n");
+  EXPECT_EQ(totals.exit_status(), 1);
+
+  Totals passing;
+  passing.add(rows[1]);
+  passing.add(rows[2]);
+  EXPECT_EQ(passing.exit_status(), 0);
+  EXPECT_EQ(Totals().exit_status(), 0);
+}
+
+TEST(SummaryTest, PlotNamesAreUniquePerRowAndSafeAsFileNames) {
+  RowRecord r;
+  r.row = 7;
+  r.rows = 1200;
+  r.id = "dir/sub dir/ä.wav";
+  EXPECT_EQ(plot_file_name(r), "0007-dir_sub_dir___.wav.svg");
+  r.rows = 7;
+  r.id = std::string(100, 'x');
+  EXPECT_EQ(plot_file_name(r), "7-" + std::string(80, 'x') + ".svg");
+}
+
+TEST(SummaryTest, ProgressTextEstimatesFromTheFinishedPairs) {
+  EXPECT_EQ(progress_text(0, 200, 3.0), "[--------------------] 0/200 pairs, ETA --:--");
+  EXPECT_EQ(progress_text(50, 200, 30.0), "[#####---------------] 50/200 pairs, ETA 1:30");
+  EXPECT_EQ(progress_text(1, 3, 3000.0), "[######--------------] 1/3 pairs, ETA 1:40:00");
+  EXPECT_EQ(progress_text(3, 3, 9.0), "[####################] 3/3 pairs, ETA 0:00");
+}
+
+TEST(SummaryTest, ShardsSplitTheRowsIntoDisjointCompleteShares) {
+  struct Case {
+    const char* text;
+    bool valid;
+  };
+  const Case cases[] = {{"1/1", true}, {"3/4", true}, {"4/4", true}, {"0/4", false},
+                        {"5/4", false}, {"1/0", false}, {"1", false},  {"1/", false},
+                        {"/2", false},  {"a/2", false}, {"1/2/3", false}, {" 1/2", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(parse_shard(c.text).has_value(), c.valid);
+  }
+  for (uint32_t count : {1u, 2u, 3u, 7u}) {
+    for (uint64_t position = 1; position <= 50; ++position) {
+      int takers = 0;
+      for (uint32_t index = 1; index <= count; ++index) {
+        if (Shard{index, count}.takes(position)) {
+          ++takers;
+          EXPECT_EQ((position - 1) % count + 1, index);
+        }
+      }
+      EXPECT_EQ(takers, 1) << position << " of shards " << count;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace sonivex::suite

@@ -1,0 +1,431 @@
+// End-to-end tests of sonivex-suite: rows with sonivex-cli's semantics, one
+// row's failure among good ones, manifest order under parallelism, manifest
+// faults, the JUnit file against a schema, the HTML report, shards merged
+// against one run, folder pairing, and the progress bar.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/json_value.h"
+#include "support/run_program.h"
+#include "support/temp_dir.h"
+#include "support/xml_tree.h"
+
+namespace sonivex::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string fixture(const std::string& name) {
+  return std::string(SONIVEX_FIXTURES_DIR) + "/e2e/" + name;
+}
+
+// Started like sonivex-cli: under the cross build's emulator when there is one.
+ProgramOutput run_suite(const std::vector<std::string>& args,
+                        StderrTarget err_target = StderrTarget::kPipe) {
+  std::vector<std::string> command = cli_command();
+  command.back() = SONIVEX_SUITE_PATH;
+  std::vector<std::string> all(command.begin() + 1, command.end());
+  all.insert(all.end(), args.begin(), args.end());
+  return run_program(command.front(), all, StdoutTarget::kPipe, err_target);
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+std::vector<std::string> fields_of(const std::string& line) {
+  std::vector<std::string> fields;
+  std::string field;
+  std::istringstream in(line);
+  while (std::getline(in, field, '\t')) fields.push_back(field);
+  return fields;
+}
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// Outputs with their timings blanked: every number written with exactly
+// three decimals (the seconds of rows and totals, the wall time, the JUnit
+// times) becomes "T".
+std::string without_timings(const std::string& text) {
+  std::string out;
+  size_t i = 0;
+  while (i < text.size()) {
+    if (!is_digit(text[i]) || (i > 0 && (is_digit(text[i - 1]) || text[i - 1] == '.'))) {
+      out += text[i++];
+      continue;
+    }
+    size_t j = i;
+    while (j < text.size() && is_digit(text[j])) ++j;
+    const bool three_decimals = j + 4 <= text.size() && text[j] == '.' && is_digit(text[j + 1]) &&
+                                is_digit(text[j + 2]) && is_digit(text[j + 3]) &&
+                                (j + 4 == text.size() || !is_digit(text[j + 4]));
+    if (three_decimals) {
+      out += "T";
+      i = j + 4;
+    } else {
+      out.append(text, i, j - i);
+      i = j;
+    }
+  }
+  return out;
+}
+
+std::string replace_all(std::string text, const std::string& from, const std::string& to) {
+  for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
+    text.replace(at, from.size(), to);
+  }
+  return text;
+}
+
+// A manifest in `dir` with the given rows (cells joined by tabs).
+std::string write_manifest(const TempDir& dir, const std::string& name,
+                           const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\n";
+  return dir.write(name, text);
+}
+
+std::vector<JsonValue> read_jsonl(const std::string& path) {
+  std::vector<JsonValue> values;
+  for (const std::string& line : lines_of(read_file(path))) {
+    std::string error;
+    std::optional<JsonValue> value = parse_json(line, &error);
+    if (!value) ADD_FAILURE() << path << ": " << error;
+    values.push_back(value.value_or(JsonValue{}));
+  }
+  return values;
+}
+
+// A package of good and failing rows: the fixture pairs, a missing file, a
+// file that is no WAV file, and a pair of another sample rate.
+struct Package {
+  TempDir dir;
+  std::string manifest;
+
+  Package() {
+    dir.write("garbage.wav", "RIFF\x04\x00\x00\x00WAVEjunk");
+    manifest = write_manifest(
+        dir, "m.tsv",
+        {"id\tref\tcut\tmld_max\tno_fail",
+         "speech\t" + fixture("speech_ref.wav") + "\t" + fixture("speech_cut.wav") + "\t\t",
+         "missing\tnone.wav\t" + fixture("tone_ref.wav") + "\t\t",
+         "stereo accepted\t" + fixture("stereo_ref.wav") + "\t" + fixture("stereo_cut.wav") +
+             "\t10\t",
+         "malformed\tgarbage.wav\t" + fixture("tone_ref.wav") + "\t\t",
+         "tone\t" + fixture("tone_ref.wav") + "\t" + fixture("tone_ref.wav") + "\t\t",
+         "rate\t" + fixture("tone_44k.wav") + "\t" + fixture("tone_ref.wav") + "\t\t1",
+         "clipped\t" + fixture("tone_ref.wav") + "\t" + fixture("tone_clipped.wav") + "\t\t1"});
+  }
+  std::string path(const std::string& name) const { return (dir.path() / name).string(); }
+};
+
+TEST(SuiteTest, AFailingRowDoesNotStopTheOthersAndEachRowIsWhatSonivexCliSays) {
+  Package package;
+  const std::string jsonl = package.path("out.jsonl");
+  const ProgramOutput run = run_suite({"--jobs", "2", "--jsonl", jsonl, package.manifest});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "");
+  const std::vector<std::string> lines = lines_of(run.out);
+  ASSERT_EQ(lines.size(), 8u) << run.out;
+  const std::vector<std::vector<std::string>> expected = {
+      {"row", "speech", "differ", "5.344802", "-"},
+      {"row", "missing", "fatal", "-", "-"},
+      {"row", "stereo accepted", "accepted", "5.344802", "10"},
+      {"row", "malformed", "fatal", "-", "-"},
+      {"row", "tone", "bit_exact", "0", "-"},
+      {"row", "rate", "error", "-", "-"},
+  };
+  for (size_t i = 0; i < expected.size(); ++i) {
+    std::vector<std::string> fields = fields_of(lines[i]);
+    ASSERT_EQ(fields.size(), 6u) << lines[i];
+    fields.pop_back();  // seconds
+    EXPECT_EQ(fields, expected[i]);
+  }
+  EXPECT_EQ(fields_of(lines[6])[2], "accepted");  // no_fail
+  EXPECT_EQ(without_timings(lines[7]),
+            "totals\tpairs=7\tbit_exact=1\taccepted=2\tfailed=1\terrors=3\twall=T");
+
+  // Each row against sonivex-cli run on the same pair with the same options.
+  const std::vector<JsonValue> rows = read_jsonl(jsonl);
+  ASSERT_EQ(rows.size(), 7u);
+  const std::vector<std::vector<std::string>> cli_args = {
+      {fixture("speech_ref.wav"), fixture("speech_cut.wav")},
+      {package.path("none.wav"), fixture("tone_ref.wav")},
+      {fixture("stereo_ref.wav"), fixture("stereo_cut.wav"), "--mld-max", "10"},
+      {package.path("garbage.wav"), fixture("tone_ref.wav")},
+      {fixture("tone_ref.wav"), fixture("tone_ref.wav")},
+      {fixture("tone_44k.wav"), fixture("tone_ref.wav"), "--no-fail"},
+      {fixture("tone_ref.wav"), fixture("tone_clipped.wav"), "--no-fail"},
+  };
+  for (size_t i = 0; i < rows.size(); ++i) {
+    SCOPED_TRACE(fields_of(lines[i])[1]);
+    const ProgramOutput cli = run_cli(cli_args[i]);
+    EXPECT_EQ(rows[i]["verdict"]["exit_status"].as_u64(), static_cast<uint64_t>(cli.status));
+    EXPECT_EQ(rows[i]["suite"]["row"].as_u64(), i + 1);
+    EXPECT_EQ(rows[i]["suite"]["rows"].as_u64(), 7u);
+    const std::string& text = rows[i]["suite"]["text_report"].as_string();
+    // The suite names the files as the manifest resolves them (relative to
+    // its folder), which are the names given to sonivex-cli here.
+    EXPECT_EQ(text, cli.status == 101 ? cli.err : cli.out);
+  }
+}
+
+TEST(SuiteTest, RowsComeOutInManifestOrderWhateverOrderTheyFinishIn) {
+  TempDir dir;
+  // Slow pairs (the loudness model runs) before fast bit-exact ones, so
+  // that with several jobs later rows finish first.
+  std::vector<std::string> lines = {"id\tref\tcut"};
+  for (int i = 0; i < 12; ++i) {
+    const bool slow = i % 3 == 0;
+    const std::string ref = fixture(slow ? "stereo_ref.wav" : "tone_ref.wav");
+    const std::string cut = fixture(slow ? "stereo_cut.wav" : "tone_ref.wav");
+    lines.push_back("pair" + std::to_string(11 - i) + "\t" + ref + "\t" + cut);
+  }
+  const std::string manifest = write_manifest(dir, "m.tsv", lines);
+  const std::string one_jsonl = (dir.path() / "one.jsonl").string();
+  const std::string four_jsonl = (dir.path() / "four.jsonl").string();
+  const ProgramOutput one = run_suite({"-j", "1", "--jsonl", one_jsonl, manifest});
+  const ProgramOutput four = run_suite({"-j", "4", "--jsonl", four_jsonl, manifest});
+  EXPECT_EQ(one.status, 1);
+  EXPECT_EQ(four.status, 1);
+  const std::vector<std::string> out = lines_of(four.out);
+  ASSERT_EQ(out.size(), 13u);
+  for (int i = 0; i < 12; ++i) EXPECT_EQ(fields_of(out[i])[1], "pair" + std::to_string(11 - i));
+  EXPECT_EQ(without_timings(four.out), without_timings(one.out));
+  EXPECT_EQ(without_timings(read_file(four_jsonl)), without_timings(read_file(one_jsonl)));
+}
+
+TEST(SuiteTest, ManifestFaultIsAUsageErrorThatNamesTheLineAndRunsNothing) {
+  TempDir dir;
+  const std::string manifest = write_manifest(
+      dir, "m.tsv",
+      {"id\tref\tcut", "a\t" + fixture("tone_ref.wav") + "\t" + fixture("tone_ref.wav"),
+       "a\t" + fixture("tone_ref.wav") + "\t" + fixture("tone_ref.wav")});
+  const std::string jsonl = dir.write("kept.jsonl", "earlier run\n");
+  const std::string html = (dir.path() / "html").string();
+  const ProgramOutput run = run_suite({"--jsonl", jsonl, "--html", html, manifest});
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err, "sonivex-suite: error: " + manifest +
+                         ":3: duplicate id \"a\" (first on line 2)\n");
+  EXPECT_EQ(read_file(jsonl), "earlier run\n");
+  EXPECT_FALSE(fs::exists(html));
+
+  const ProgramOutput usage = run_suite({manifest, "--jobs", "none"});
+  EXPECT_EQ(usage.status, 2);
+  EXPECT_EQ(usage.err,
+            "sonivex-suite: error: bad --jobs \"none\": a whole number of at least 1 expected\n"
+            "Try 'sonivex-suite --help' for more information.\n");
+
+  const ProgramOutput unwritable =
+      run_suite({"--junit", (dir.path() / "no/such/dir/j.xml").string(), manifest});
+  EXPECT_EQ(unwritable.status, 2);
+}
+
+std::string find_in_path(const std::string& program) {
+  const char* path = std::getenv("PATH");
+  std::istringstream dirs(path != nullptr ? path : "/usr/bin:/bin");
+  for (std::string dir; std::getline(dirs, dir, ':');) {
+    const fs::path candidate = fs::path(dir) / program;
+    if (!dir.empty() && fs::exists(candidate)) return candidate.string();
+  }
+  return "";
+}
+
+TEST(SuiteTest, JunitFileIsValidAgainstTheSchemaCiServersRead) {
+  Package package;
+  const std::string junit = package.path("junit.xml");
+  const std::string html = package.path("html");
+  ASSERT_EQ(run_suite({"--junit", junit, "--html", html, package.manifest}).status, 1);
+
+  std::string error;
+  const std::optional<XmlElement> root = parse_xml(read_file(junit), &error);
+  ASSERT_TRUE(root) << error;
+  EXPECT_EQ(root->name, "testsuites");
+  EXPECT_EQ(root->attribute("tests"), "7");
+  EXPECT_EQ(root->attribute("failures"), "1");
+  EXPECT_EQ(root->attribute("errors"), "3");
+  const std::vector<const XmlElement*> cases = root->find_all("testcase");
+  ASSERT_EQ(cases.size(), 7u);
+  const char* problems[] = {"failure", "error", "", "error", "", "error", ""};
+  for (size_t i = 0; i < cases.size(); ++i) {
+    const XmlElement& c = *cases[i];
+    SCOPED_TRACE(c.attribute("name"));
+    EXPECT_EQ(c.find_all("failure").size(), std::string(problems[i]) == "failure" ? 1u : 0u);
+    EXPECT_EQ(c.find_all("error").size(), std::string(problems[i]) == "error" ? 1u : 0u);
+    std::map<std::string, std::string> properties;
+    for (const XmlElement* p : c.find_all("property")) {
+      properties[p->attribute("name")] = p->attribute("value");
+    }
+    EXPECT_TRUE(properties.contains("mld"));
+    EXPECT_TRUE(properties.contains("verdict"));
+    EXPECT_EQ(properties.contains("mld_max"), i == 2);
+  }
+  const std::string out = cases[0]->find_all("system-out").at(0)->text;
+  EXPECT_TRUE(out.starts_with("wav files differ\n")) << out;
+  const size_t attachment = out.find("[[ATTACHMENT|");
+  ASSERT_NE(attachment, std::string::npos) << out;
+  const size_t path_start = attachment + std::string("[[ATTACHMENT|").size();
+  const std::string path = out.substr(path_start, out.find("]]", path_start) - path_start);
+  EXPECT_EQ(path, html + "/1-speech.svg");
+  EXPECT_TRUE(fs::exists(path)) << path;
+  EXPECT_EQ(cases[1]->find_all("error").at(0)->attribute("type"), "fatal");
+  EXPECT_EQ(cases[5]->find_all("error").at(0)->attribute("type"), "error");
+
+  const std::string xmllint = find_in_path("xmllint");
+  if (xmllint.empty()) GTEST_SKIP() << "xmllint is not installed (Debian: libxml2-utils): no schema check";
+  const ProgramOutput check = run_program(
+      xmllint, {"--noout", "--schema", std::string(SONIVEX_FIXTURES_DIR) + "/suite/junit.xsd", junit});
+  EXPECT_EQ(check.status, 0) << check.err;
+}
+
+TEST(SuiteTest, HtmlReportIsSelfContainedWithAPlotPerPairThatIsNotBitExact) {
+  Package package;
+  const std::string html = package.path("html");
+  ASSERT_EQ(run_suite({"--html", html, package.manifest}).status, 1);
+  const std::string index = read_file(html + "/index.html");
+  for (const char* network : {"http://", "https://", "<link", " src=", "//cdn", "@import"}) {
+    EXPECT_EQ(index.find(network), std::string::npos) << network;
+  }
+  EXPECT_NE(index.find("<script>"), std::string::npos);
+  std::vector<std::string> plots;
+  for (const auto& entry : fs::directory_iterator(html)) {
+    if (entry.path().extension() == ".svg") plots.push_back(entry.path().filename().string());
+  }
+  std::sort(plots.begin(), plots.end());
+  EXPECT_EQ(plots, (std::vector<std::string>{"1-speech.svg", "3-stereo_accepted.svg",
+                                             "7-clipped.svg"}));
+  for (const std::string& plot : plots) {
+    EXPECT_NE(index.find("href=\"" + plot + "\""), std::string::npos) << plot;
+    std::string error;
+    EXPECT_TRUE(parse_xml(read_file(html + "/" + plot), &error)) << plot << ": " << error;
+  }
+  std::vector<std::string> verdicts;
+  const std::string row = "<tr class=\"";
+  for (size_t at = index.find(row); at != std::string::npos; at = index.find(row, at + 1)) {
+    const size_t start = at + row.size();
+    verdicts.push_back(index.substr(start, index.find('"', start) - start));
+  }
+  EXPECT_EQ(verdicts, (std::vector<std::string>{"differ", "fatal", "accepted", "fatal", "bit_exact",
+                                                "error", "accepted"}));
+}
+
+TEST(SuiteTest, ShardsMergedMakeTheOutputsOfOneRun) {
+  Package package;
+  const std::string one = package.path("one");
+  const std::string merged = package.path("merged");
+  fs::create_directories(one);
+  fs::create_directories(merged);
+  const ProgramOutput whole =
+      run_suite({"--jsonl", one + "/all.jsonl", "--junit", one + "/junit.xml", "--html",
+                 one + "/html", package.manifest});
+  std::vector<std::string> shard_files;
+  std::string shard_rows;
+  for (int k = 3; k >= 1; --k) {
+    const std::string file = package.path("shard" + std::to_string(k) + ".jsonl");
+    const ProgramOutput shard =
+        run_suite({"--shard", std::to_string(k) + "/3", "--jsonl", file, package.manifest});
+    EXPECT_EQ(shard.status, 1);
+    shard_files.push_back(file);
+    for (const std::string& line : lines_of(shard.out)) {
+      if (line.starts_with("row\t")) shard_rows += fields_of(line)[1] + ",";
+    }
+  }
+  // Shard 3 takes rows 3 and 6, shard 2 rows 2, 5, shard 1 rows 1, 4, 7.
+  EXPECT_EQ(shard_rows, "stereo accepted,rate,missing,tone,speech,malformed,clipped,");
+
+  std::vector<std::string> merge_args = {"merge", "--jsonl", merged + "/all.jsonl", "--junit",
+                                         merged + "/junit.xml", "--html", merged + "/html"};
+  merge_args.insert(merge_args.end(), shard_files.begin(), shard_files.end());
+  const ProgramOutput merge = run_suite(merge_args);
+  EXPECT_EQ(merge.status, whole.status);
+  EXPECT_EQ(merge.err, "");
+  EXPECT_EQ(without_timings(merge.out), without_timings(whole.out));
+  EXPECT_EQ(without_timings(read_file(merged + "/all.jsonl")),
+            without_timings(read_file(one + "/all.jsonl")));
+  std::string junit = read_file(merged + "/junit.xml");
+  junit = replace_all(junit, merged, one);
+  EXPECT_EQ(without_timings(junit), without_timings(read_file(one + "/junit.xml")));
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(one + "/html")) {
+    const std::string name = entry.path().filename().string();
+    names.push_back(name);
+    const std::string merged_file = merged + "/html/" + name;
+    ASSERT_TRUE(fs::exists(merged_file)) << name;
+    EXPECT_EQ(without_timings(read_file(merged_file)), without_timings(read_file(entry.path().string())))
+        << name;
+  }
+  EXPECT_EQ(names.size(), 4u);  // index.html and three plots
+  EXPECT_EQ(std::distance(fs::directory_iterator(merged + "/html"), fs::directory_iterator()), 4);
+
+  // A missing shard or a shard given twice is refused, naming the row.
+  const ProgramOutput missing =
+      run_suite({"merge", "--jsonl", merged + "/x.jsonl", shard_files[0], shard_files[1]});
+  EXPECT_EQ(missing.status, 2);
+  EXPECT_EQ(missing.err,
+            "sonivex-suite: error: row 1 of 7 is in none of the files (is a shard missing?)\n");
+  EXPECT_FALSE(fs::exists(merged + "/x.jsonl"));
+  const ProgramOutput twice = run_suite({"merge", shard_files[0], shard_files[0]});
+  EXPECT_EQ(twice.status, 2);
+  EXPECT_EQ(twice.err, "sonivex-suite: error: " + shard_files[0] + ":1: row 3 again (first at " +
+                           shard_files[0] + ":1)\n");
+  const std::string bad = package.dir.write("bad.jsonl", "{\"id\": 1}\n");
+  const ProgramOutput not_ours = run_suite({"merge", bad});
+  EXPECT_EQ(not_ours.status, 2);
+  EXPECT_TRUE(not_ours.err.starts_with("sonivex-suite: error: " + bad + ":1: not a line of"))
+      << not_ours.err;
+}
+
+TEST(SuiteTest, FoldersArePairedByRelativePathAndAOneSidedFileIsAFailingRow) {
+  TempDir dir;
+  const fs::path ref = dir.path() / "ref";
+  const fs::path cut = dir.path() / "cut";
+  for (const fs::path& p : {ref / "sub", cut / "sub"}) fs::create_directories(p);
+  fs::copy_file(fixture("speech_ref.wav"), ref / "a.wav");
+  fs::copy_file(fixture("speech_cut.wav"), cut / "a.wav");
+  fs::copy_file(fixture("tone_ref.wav"), ref / "only_ref.wav");
+  fs::copy_file(fixture("tone_ref.wav"), cut / "only_cut.wav");
+  fs::copy_file(fixture("tone_ref.wav"), ref / "sub/t.wav");
+  fs::copy_file(fixture("tone_ref.wav"), cut / "sub/t.wav");
+  const std::string jsonl = (dir.path() / "o.jsonl").string();
+  const ProgramOutput run = run_suite({"--ref-dir", ref.string(), "--cut-dir", cut.string(),
+                                       "--mld-max", "6", "--jsonl", jsonl});
+  EXPECT_EQ(run.status, 1);
+  std::vector<std::string> rows;
+  for (const std::string& line : lines_of(run.out)) {
+    std::vector<std::string> f = fields_of(line);
+    if (f[0] == "row") rows.push_back(f[1] + " " + f[2] + " " + f[4]);
+  }
+  EXPECT_EQ(rows, (std::vector<std::string>{"a.wav accepted 6", "only_cut.wav error 6",
+                                            "only_ref.wav error 6", "sub/t.wav bit_exact 6"}));
+  const std::vector<JsonValue> lines = read_jsonl(jsonl);
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_EQ(lines[1]["error"].as_string(),
+            "no reference file \"" + (ref / "only_cut.wav").string() +
+                "\": the file is only in --cut-dir");
+  EXPECT_EQ(lines[2]["error"].as_string(),
+            "no file under test \"" + (cut / "only_ref.wav").string() +
+                "\": the file is only in --ref-dir");
+  EXPECT_EQ(lines[2]["verdict"]["result"].as_string(), "error");
+}
+
+TEST(SuiteTest, ProgressBarOnlyWhenStandardErrorIsATerminal) {
+  Package package;
+  const ProgramOutput terminal = run_suite({package.manifest}, StderrTarget::kTerminal);
+  EXPECT_NE(terminal.err.find("7/7 pairs, ETA"), std::string::npos) << terminal.err;
+  EXPECT_TRUE(terminal.err.ends_with("\r\x1b[K")) << terminal.err;
+  const ProgramOutput pipe = run_suite({package.manifest});
+  EXPECT_EQ(pipe.err, "");
+  EXPECT_EQ(without_timings(pipe.out), without_timings(terminal.out));
+}
+
+}  // namespace
+}  // namespace sonivex::testing
