@@ -1,7 +1,5 @@
 #include "cli/src/mld_plot.h"
 
-#include <variant>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -109,55 +107,16 @@ std::string verdict_text(const MldPlotInput& input) {
 
 bool drawable(const std::optional<float>& value) { return value && std::isfinite(*value); }
 
-// The segments that share one pixel column, with the largest drawable value
-// among them; none when every one of them was skipped.
-struct Column {
-  uint64_t first = 0;
-  uint64_t end = 0;
-  std::optional<float> max;
-};
-
-std::vector<Column> columns(SegmentList list, double px_per_segment) {
-  std::vector<Column> result;
-  int64_t current = -1;
-  for (uint64_t k = 0; k < list.size(); ++k) {
-    const auto pixel = static_cast<int64_t>(std::floor(static_cast<double>(k) * px_per_segment));
-    if (result.empty() || pixel != current) {
-      result.push_back({k, k + 1, std::nullopt});
-      current = pixel;
-    }
-    Column& column = result.back();
-    column.end = k + 1;
-    if (drawable(list[k]) && (!column.max || *list[k] > *column.max)) column.max = list[k];
-  }
-  return result;
-}
-
-// The first segment with the largest drawable value.
-std::optional<uint64_t> max_segment(SegmentList list) {
-  std::optional<uint64_t> best;
-  for (uint64_t k = 0; k < list.size(); ++k) {
-    if (drawable(list[k]) && (!best || *list[k] > *list[*best])) best = k;
-  }
-  return best;
-}
-
 class PlotWriter {
  public:
-  explicit PlotWriter(const MldPlotInput& input) : input_(input) {
-    size_t segments = 0;
-    for (SegmentList list : input.segment_mld) segments = std::max(segments, list.size());
-    const uint64_t cut_unscaled_len =
-        input.cut_mapping ? input.cut_mapping->len_pre_tsm() : input.cut_len;
-    const double cut_seconds =
-        static_cast<double>(cut_unscaled_len) / static_cast<double>(input.sample_rate);
-    x_max_ = std::max(static_cast<double>(segments * kSegmentMs) / 1000.0, cut_seconds);
-    if (!(x_max_ > 0)) x_max_ = kSegmentMs / 1000.0;
-    panel_height_ = panel_height(input.segment_mld.size());
+  PlotWriter(const MldPlotInput& input, const MldPlotSeries& series)
+      : input_(input), series_(series) {
+    x_max_ = series.x_max();
+    panel_height_ = panel_height(series.channels().size());
   }
 
   std::string render() {
-    const size_t channels = input_.segment_mld.size();
+    const size_t channels = series_.channels().size();
     const double height =
         kHeaderHeight + static_cast<double>(channels) * (kPanelGap + panel_height_) + kFooterHeight;
     out_ += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
@@ -187,9 +146,8 @@ class PlotWriter {
   // larger of the maximum and the threshold stays at least kHeadroom below
   // the panel's top edge, so that the threshold line is never hidden on the
   // frame and the maximum's label has room above everything drawn.
-  void set_scale(SegmentList list) {
-    const std::optional<uint64_t> k = max_segment(list);
-    const double largest = k ? std::max(0.0f, *list[*k]) : 0.0;
+  void set_scale(const MldPlotSeries::Channel& channel) {
+    const double largest = channel.max_segment ? std::max(0.0f, channel.max_value) : 0.0;
     double top = largest;
     scale_.threshold_on_scale = false;
     if (has_threshold()) {
@@ -267,18 +225,18 @@ class PlotWriter {
   void panel(size_t channel) {
     const double top = panel_top(channel);
     const double bottom = top + panel_height_;
-    const SegmentList list = input_.segment_mld[channel];
-    set_scale(list);
+    const MldPlotSeries::Channel& series = series_.channels()[channel];
+    set_scale(series);
     out_ += "<g class=\"channel\" id=\"channel-" + std::to_string(channel) + "\">\n";
     shading(top);
-    grid(top, bottom, channel + 1 == input_.segment_mld.size());
+    grid(top, bottom, channel + 1 == series_.channels().size());
     if (has_threshold_line()) {
       const std::string y = num(y_of(*input_.mld_max, top));
       out_ += "<line class=\"threshold\" x1=\"" + num(kLeft) + "\" y1=\"" + y + "\" x2=\"" +
               num(kLeft + kPlotWidth) + "\" y2=\"" + y + "\" stroke=\"" + kThresholdColour +
               "\" stroke-width=\"1.2\" stroke-dasharray=\"6 4\"/>\n";
     }
-    series(list, top);
+    curve(series, top);
     out_ += "<rect class=\"frame\" x=\"" + num(kLeft) + "\" y=\"" + num(top) + "\" width=\"" +
             num(kPlotWidth) + "\" height=\"" + num(panel_height_) +
             "\" fill=\"none\" stroke=\"#555\"/>\n";
@@ -289,7 +247,7 @@ class PlotWriter {
            "every segment far below --mld-max " + format_shortest(*input_.mld_max),
            " fill=\"" + std::string(kThresholdColour) + "\" class=\"threshold-note\"");
     }
-    maximum(list, top);
+    maximum(series, top);
     out_ += "</g>\n";
   }
 
@@ -346,8 +304,7 @@ class PlotWriter {
 
   // One polyline per run of columns with a value, drawn as steps: each
   // column is a level line over the time its segments cover.
-  void series(SegmentList list, double top) {
-    const double px_per_segment = kPlotWidth * (kSegmentMs / 1000.0) / x_max_;
+  void curve(const MldPlotSeries::Channel& series, double top) {
     std::string points;
     const auto flush = [&]() {
       if (points.empty()) return;
@@ -355,7 +312,7 @@ class PlotWriter {
               "\" stroke-width=\"1.2\" stroke-linejoin=\"round\" points=\"" + points + "\"/>\n";
       points.clear();
     };
-    for (const Column& column : columns(list, px_per_segment)) {
+    for (const MldPlotSeries::Column& column : series.columns) {
       if (!column.max) {
         flush();
         continue;
@@ -368,18 +325,18 @@ class PlotWriter {
     flush();
   }
 
-  void maximum(SegmentList list, double top) {
-    const std::optional<uint64_t> k = max_segment(list);
+  void maximum(const MldPlotSeries::Channel& series, double top) {
+    const std::optional<uint64_t> k = series.max_segment;
     if (!k) {
       text(kLeft + kPlotWidth, top - 8, "no evaluated segment",
            " text-anchor=\"end\" class=\"max-label\"");
       return;
     }
-    const std::string value = format_fixed(*list[*k], 1);
+    const std::string value = format_fixed(series.max_value, 1);
     text(kLeft + kPlotWidth, top - 8, "max " + value + " at " + segment_start_seconds(*k),
          " text-anchor=\"end\" class=\"max-label\"");
     const double x = (x_of_segment(*k) + x_of_segment(*k + 1)) / 2;
-    const double y = y_of(*list[*k], top);
+    const double y = y_of(series.max_value, top);
     out_ += "<circle class=\"max-marker\" cx=\"" + num(x) + "\" cy=\"" + num(y) +
             "\" r=\"4\" fill=\"none\" stroke=\"" + kThresholdColour + "\" stroke-width=\"1.5\"/>\n";
     // In the headroom above everything drawn, beside the marker's column
@@ -404,6 +361,7 @@ class PlotWriter {
   }
 
   const MldPlotInput& input_;
+  const MldPlotSeries& series_;
   std::string out_;
   double x_max_ = 0;  // seconds at the right edge
   double panel_height_ = 0;
@@ -416,7 +374,63 @@ class PlotWriter {
 
 }  // namespace
 
-std::string render_mld_plot(const MldPlotInput& input) { return PlotWriter(input).render(); }
+MldPlotSeries::MldPlotSeries(uint64_t segments, size_t channels, double cut_unscaled_seconds)
+    : channels_(channels), pixel_(channels, -1) {
+  x_max_ = std::max(static_cast<double>(segments * kSegmentMs) / 1000.0, cut_unscaled_seconds);
+  if (!(x_max_ > 0)) x_max_ = kSegmentMs / 1000.0;
+  px_per_segment_ = kPlotWidth * (kSegmentMs / 1000.0) / x_max_;
+}
+
+void MldPlotSeries::add(size_t channel, uint64_t k, std::optional<float> mld) {
+  Channel& c = channels_[channel];
+  const auto pixel = static_cast<int64_t>(std::floor(static_cast<double>(k) * px_per_segment_));
+  if (c.columns.empty() || pixel != pixel_[channel]) {
+    c.columns.push_back({k, k + 1, std::nullopt});
+    pixel_[channel] = pixel;
+  }
+  Column& column = c.columns.back();
+  column.end = k + 1;
+  if (!drawable(mld)) return;
+  if (!column.max || *mld > *column.max) column.max = mld;
+  if (!c.max_segment || *mld > c.max_value) {
+    c.max_segment = k;
+    c.max_value = *mld;
+  }
+}
+
+void MldPlotSeries::add(uint64_t k, std::span<const std::optional<float>> mld) {
+  for (size_t c = 0; c < mld.size() && c < channels_.size(); ++c) add(c, k, mld[c]);
+}
+
+double cut_unscaled_seconds(const TsmMapping* cut_mapping, uint64_t cut_len,
+                            uint32_t sample_rate) {
+  const uint64_t unscaled_len = cut_mapping ? cut_mapping->len_pre_tsm() : cut_len;
+  return static_cast<double>(unscaled_len) / static_cast<double>(sample_rate);
+}
+
+std::string render_mld_plot(const MldPlotInput& input) {
+  if (input.series) return PlotWriter(input, *input.series).render();
+  uint64_t segments = 0;
+  for (SegmentList list : input.segment_mld) segments = std::max<uint64_t>(segments, list.size());
+  MldPlotSeries series(segments, input.segment_mld.size(),
+                       cut_unscaled_seconds(input.cut_mapping, input.cut_len, input.sample_rate));
+  for (size_t c = 0; c < input.segment_mld.size(); ++c) {
+    const SegmentList list = input.segment_mld[c];
+    for (uint64_t k = 0; k < list.size(); ++k) series.add(c, k, list[k]);
+  }
+  return PlotWriter(input, series).render();
+}
+
+void MldPlotSeriesBuilder::begin(uint64_t segments, uint16_t channels,
+                                 const ComparisonDetail& detail) {
+  series_.emplace(segments, channels,
+                  cut_unscaled_seconds(detail.cut_mapping.get(), detail.cut_len,
+                                       detail.cut_sample_rate));
+}
+
+void MldPlotSeriesBuilder::segment(uint64_t k, std::span<const std::optional<float>> mld) {
+  series_->add(k, mld);
+}
 
 namespace {
 
@@ -432,8 +446,10 @@ PlotVerdict plot_verdict(const Comparison& comparison) {
 
 }  // namespace
 
-std::string render_comparison_plot(const CompareOptions& options, const Comparison& comparison) {
+std::string render_comparison_plot(const CompareOptions& options, const Comparison& comparison,
+                                   const MldPlotSeries* series) {
   MldPlotInput plot;
+  plot.series = series;
   plot.ref_name = options.ref_wav;
   plot.cut_name = options.cut_wav;
   for (const auto& list : comparison.segment_mld) plot.segment_mld.emplace_back(list);

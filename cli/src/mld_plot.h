@@ -17,8 +17,53 @@
 #include "lib/src/tsm/mapping.h"
 #include "sonivex/compare.h"
 #include "sonivex/loudness.h"
+#include "sonivex/segment_observer.h"
 
 namespace sonivex {
+
+/// Each channel's per-segment MLD reduced to what the plot draws: the
+/// segments that share a pixel column with the largest drawable (finite)
+/// value among them, and the first segment with the largest drawable value.
+/// Built segment by segment in order, it takes memory for the pixel columns
+/// only, however long the files are.
+class MldPlotSeries {
+ public:
+  /// The segments that share one pixel column; no value when none of them
+  /// has a drawable one.
+  struct Column {
+    uint64_t first = 0;
+    uint64_t end = 0;
+    std::optional<float> max;
+  };
+  struct Channel {
+    std::vector<Column> columns;
+    std::optional<uint64_t> max_segment;  // the first with the largest drawable value
+    float max_value = 0;
+  };
+
+  /// For up to `segments` segments per channel; the x axis reaches the end
+  /// of the last segment and at least `cut_unscaled_seconds`.
+  MldPlotSeries(uint64_t segments, size_t channels, double cut_unscaled_seconds);
+
+  /// Segment k of one channel; k = 0, 1, ... in order for each channel.
+  void add(size_t channel, uint64_t k, std::optional<float> mld);
+  /// Segment k of every channel, in channel order.
+  void add(uint64_t k, std::span<const std::optional<float>> mld);
+
+  /// Seconds at the right edge of the x axis.
+  double x_max() const { return x_max_; }
+  const std::vector<Channel>& channels() const { return channels_; }
+
+ private:
+  double x_max_ = 0;
+  double px_per_segment_ = 0;
+  std::vector<Channel> channels_;
+  std::vector<int64_t> pixel_;  // each channel's last column's pixel
+};
+
+/// The unscaled length of the cut file in seconds: before time scaling when
+/// a mapping time-scales it.
+double cut_unscaled_seconds(const TsmMapping* cut_mapping, uint64_t cut_len, uint32_t sample_rate);
 
 /// The outcome of the comparison, as the exit status decides it.
 enum class PlotVerdict { kBitExact, kDiffer, kAcceptedByMldMax, kAcceptedByNoFail };
@@ -27,8 +72,12 @@ struct MldPlotInput {
   std::string_view ref_name;  // as typed on the command line
   std::string_view cut_name;
   /// One list per channel: entry k is the MLD of the 2 ms segment k of
-  /// unscaled time, absent when the segment was skipped.
+  /// unscaled time, absent when the segment was skipped. Not read when
+  /// `series` is given.
   std::vector<std::span<const std::optional<float>>> segment_mld;
+  /// The lists already reduced to pixel columns, built with
+  /// cut_unscaled_seconds() of the fields below; may be null.
+  const MldPlotSeries* series = nullptr;
   /// The cut side's ignored regions, in samples of the cut file.
   std::span<const SampleRange> ignored_cut;
   uint64_t cut_len = 0;  // samples per channel of the cut file
@@ -47,8 +96,22 @@ struct MldPlotInput {
 std::string render_mld_plot(const MldPlotInput& input);
 
 /// The plot of a finished comparison (one that ran the loudness model), as
-/// sonivex-cli draws it for --plot.
-std::string render_comparison_plot(const CompareOptions& options, const Comparison& comparison);
+/// sonivex-cli draws it for --plot; from its kept lists unless `series` is
+/// given.
+std::string render_comparison_plot(const CompareOptions& options, const Comparison& comparison,
+                                   const MldPlotSeries* series = nullptr);
+
+/// Builds the plot's series as the comparison tells its segments.
+class MldPlotSeriesBuilder : public SegmentObserver {
+ public:
+  void begin(uint64_t segments, uint16_t channels, const ComparisonDetail& detail) override;
+  void segment(uint64_t k, std::span<const std::optional<float>> mld) override;
+  /// Null until begin().
+  const MldPlotSeries* series() const { return series_ ? &*series_ : nullptr; }
+
+ private:
+  std::optional<MldPlotSeries> series_;
+};
 
 }  // namespace sonivex
 

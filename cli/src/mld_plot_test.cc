@@ -332,3 +332,44 @@ TEST(MldPlotTest, NoSegmentsAtAllStillMakesAPicture) {
 
 }  // namespace
 }  // namespace sonivex
+
+namespace sonivex {
+namespace {
+
+// Ten minutes of two channels told segment by segment, all channels at a
+// time, as the comparison tells them: the same picture as from the kept
+// lists, from a series of no more columns than the plot has pixels.
+TEST(MldPlotSeriesTest, SegmentsToldInOrderDrawTheSamePictureAsTheLists) {
+  const uint64_t segments = 300000;
+  std::vector<SegmentMld> lists(2, SegmentMld(segments));
+  for (uint64_t k = 0; k < segments; ++k) {
+    lists[0][k] = k % 7 == 0 ? std::nullopt : std::optional<float>(static_cast<float>(k % 1013) / 100);
+    lists[1][k] = k == 123457 ? std::numeric_limits<float>::quiet_NaN() : static_cast<float>(k % 17);
+  }
+  lists[0][250000] = 11.5f;  // the maximum, alone in its column
+  lists[1][299999] = std::nullopt;
+  MldPlotInput input = input_for(lists);
+  input.cut_len = segments * 96 + 50;  // a part of a segment after the last one
+  input.mld_max = 4.0f;
+
+  MldPlotSeries series(segments, 2,
+                       cut_unscaled_seconds(nullptr, input.cut_len, input.sample_rate));
+  std::vector<std::optional<float>> values(2);
+  for (uint64_t k = 0; k < segments; ++k) {
+    values = {lists[0][k], lists[1][k]};
+    series.add(k, values);
+  }
+  for (const MldPlotSeries::Channel& channel : series.channels()) {
+    EXPECT_LE(channel.columns.size(), 1101u);
+  }
+  EXPECT_EQ(series.channels()[0].max_segment, 250000u);
+  EXPECT_EQ(series.channels()[0].max_value, 11.5f);
+
+  const std::string from_lists = render_mld_plot(input);
+  input.series = &series;
+  input.segment_mld.clear();
+  EXPECT_EQ(render_mld_plot(input), from_lists);
+}
+
+}  // namespace
+}  // namespace sonivex

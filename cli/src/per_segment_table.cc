@@ -3,20 +3,14 @@
 #include <algorithm>
 
 #include "cli/src/fatal_stop.h"
+#include "cli/src/output.h"
 #include "lib/src/checked_math.h"
+#include "lib/src/comparison_detail.h"
 #include "lib/src/number_format.h"
 
 namespace sonivex {
 
 namespace {
-
-std::string render_header(size_t channels, const ScaledSide& ref, const ScaledSide& cut) {
-  std::string out = "unscaled_region_start_ms;unscaled_region_end_ms";
-  for (size_t i = 0; i < channels; ++i) out += ";mld_channel_" + std::to_string(i);
-  if (ref.mapping) out += ";scaled_region_ref_start_ms;scaled_region_ref_end_ms";
-  if (cut.mapping) out += ";scaled_region_cut_start_ms;scaled_region_cut_end_ms";
-  return out + "\n";
-}
 
 // First input sample at or after `micros` µs: micros × rate ÷ 10^6, rounded down.
 uint64_t sample_at(uint64_t micros, uint32_t rate) {
@@ -55,24 +49,50 @@ std::string render_scaled_region(uint32_t k, const ScaledSide& side) {
 
 }  // namespace
 
+std::string render_per_segment_header(size_t channels, const ScaledSide& ref, const ScaledSide& cut) {
+  std::string out = "unscaled_region_start_ms;unscaled_region_end_ms";
+  for (size_t i = 0; i < channels; ++i) out += ";mld_channel_" + std::to_string(i);
+  if (ref.mapping) out += ";scaled_region_ref_start_ms;scaled_region_ref_end_ms";
+  if (cut.mapping) out += ";scaled_region_cut_start_ms;scaled_region_cut_end_ms";
+  return out + "\n";
+}
+
+std::string render_per_segment_row(uint32_t k, std::span<const std::optional<float>> mld,
+                                   const ScaledSide& ref, const ScaledSide& cut) {
+  std::string out = std::to_string(2 * k) + ";" + std::to_string(2 * k + 2);
+  for (const std::optional<float>& value : mld) {
+    out += ';';
+    out += value ? format_shortest(*value) : std::string("<ignored>");
+  }
+  if (ref.mapping) out += render_scaled_region(k, ref);
+  if (cut.mapping) out += render_scaled_region(k, cut);
+  out += '\n';
+  return out;
+}
+
 std::string render_per_segment_table(const std::vector<std::vector<std::optional<float>>>& segment_mld,
                                      const ScaledSide& ref, const ScaledSide& cut) {
-  std::string out = render_header(segment_mld.size(), ref, cut);
+  std::string out = render_per_segment_header(segment_mld.size(), ref, cut);
   size_t rows = SIZE_MAX;
   for (const auto& list : segment_mld) rows = std::min(rows, list.size());
   if (segment_mld.empty()) rows = 0;
+  std::vector<std::optional<float>> values(segment_mld.size());
   for (size_t row = 0; row < rows; ++row) {
-    const uint32_t k = static_cast<uint32_t>(row);
-    out += std::to_string(2 * k) + ";" + std::to_string(2 * k + 2);
-    for (const auto& list : segment_mld) {
-      out += ';';
-      out += list[row] ? format_shortest(*list[row]) : std::string("<ignored>");
-    }
-    if (ref.mapping) out += render_scaled_region(k, ref);
-    if (cut.mapping) out += render_scaled_region(k, cut);
-    out += '\n';
+    for (size_t c = 0; c < segment_mld.size(); ++c) values[c] = segment_mld[c][row];
+    out += render_per_segment_row(static_cast<uint32_t>(row), values, ref, cut);
   }
   return out;
+}
+
+void PerSegmentTablePrinter::begin(uint64_t, uint16_t channels, const ComparisonDetail& detail) {
+  ref_ = ScaledSide{detail.ref_mapping.get(), detail.ref_sample_rate};
+  cut_ = ScaledSide{detail.cut_mapping.get(), detail.cut_sample_rate};
+  write_stdout(render_per_segment_header(channels, ref_, cut_));
+  begun_ = true;
+}
+
+void PerSegmentTablePrinter::segment(uint64_t k, std::span<const std::optional<float>> mld) {
+  write_stdout(render_per_segment_row(static_cast<uint32_t>(k), mld, ref_, cut_));
 }
 
 }  // namespace sonivex

@@ -1,6 +1,8 @@
 #include "cli/src/run.h"
 
 #include <cstdio>
+#include <optional>
+#include <span>
 #include <string>
 #include <variant>
 #include <vector>
@@ -58,9 +60,10 @@ CompareOptions compare_options(const CliOptions& cli) {
   // The loudness model runs for bit-exact files only when per-segment
   // values are asked for: the table or the plot.
   options.evaluate_bit_exact = cli.print_per_segment_mld || cli.plot.has_value();
-  // Each segment's MLD is kept only for what shows it.
-  options.keep_segment_mld =
-      cli.print_per_segment_mld || cli.plot.has_value() || cli.json.has_value();
+  // Each segment's MLD is kept only for the JSON document, which lists them
+  // per channel after the report; the table and the plot take them as they
+  // come (SegmentOutputs).
+  options.keep_segment_mld = cli.json.has_value();
   options.jobs = cli.jobs;
   return options;
 }
@@ -125,24 +128,59 @@ int report_error(const CliOptions& cli, const CompareOptions& options, ReportFil
   return kExitFailed;
 }
 
-std::string per_segment_table(const Comparison& comparison) {
-  const ComparisonDetail& detail = *comparison.detail;
-  const ScaledSide ref{detail.ref_mapping.get(), detail.ref_sample_rate};
-  const ScaledSide cut{detail.cut_mapping.get(), detail.cut_sample_rate};
-  return render_per_segment_table(comparison.segment_mld, ref, cut);
-}
+// What takes each segment's MLD as the comparison tells it: the table,
+// printed row by row, and the plot's pixel columns.
+class SegmentOutputs : public SegmentObserver {
+ public:
+  explicit SegmentOutputs(const CliOptions& cli)
+      : table_(cli.print_per_segment_mld), plot_(cli.plot.has_value()) {}
+
+  void begin(uint64_t segments, uint16_t channels, const ComparisonDetail& detail) override {
+    if (table_) printer_.begin(segments, channels, detail);
+    if (plot_) plot_series_.begin(segments, channels, detail);
+  }
+  void segment(uint64_t k, std::span<const std::optional<float>> mld) override {
+    if (table_) printer_.segment(k, mld);
+    if (plot_) plot_series_.segment(k, mld);
+  }
+
+  bool wanted() const { return table_ || plot_; }
+
+  // The table's header when no segment was told (nothing else prints).
+  void finish_table(const Comparison& comparison) {
+    if (!table_ || printer_.begun()) return;
+    const ComparisonDetail& detail = *comparison.detail;
+    const ScaledSide ref{detail.ref_mapping.get(), detail.ref_sample_rate};
+    const ScaledSide cut{detail.cut_mapping.get(), detail.cut_sample_rate};
+    write_stdout(render_per_segment_header(comparison.report.channels.size(), ref, cut));
+  }
+
+  const MldPlotSeries* plot_series() const { return plot_series_.series(); }
+
+ private:
+  bool table_;
+  bool plot_;
+  PerSegmentTablePrinter printer_;
+  MldPlotSeriesBuilder plot_series_;
+};
 
 // The plot first and the JSON last: the JSON states the exit status, and
 // once it is written nothing else can fail.
 void write_report_files(const CliOptions& cli, const CompareOptions& options,
-                        ReportFiles& files, const Result<Comparison>& outcome) {
-  if (files.plot) files.plot->write_and_close(render_comparison_plot(options, *outcome));
+                        ReportFiles& files, const Result<Comparison>& outcome,
+                        const SegmentOutputs& segment_outputs) {
+  if (files.plot) {
+    files.plot->write_and_close(
+        render_comparison_plot(options, *outcome, segment_outputs.plot_series()));
+  }
   write_json(cli, options, files, outcome);
 }
 
 int compare(const CliOptions& cli, CompareFunction compare_function) {
   ReportFiles files;
-  const CompareOptions options = compare_options(cli);
+  SegmentOutputs segment_outputs(cli);
+  CompareOptions options = compare_options(cli);
+  if (segment_outputs.wanted()) options.segment_observer = &segment_outputs;
   const JsonOnFatalStop json_on_fatal_stop(cli, options, files);
   open_report_files(cli, files);
 
@@ -158,11 +196,11 @@ int compare(const CliOptions& cli, CompareFunction compare_function) {
   if (json_to_stdout(cli)) {
     // The document takes the place of the text report.
   } else if (comparison.report.bit_exact) {
-    if (cli.print_per_segment_mld) write_stdout(per_segment_table(comparison));
+    segment_outputs.finish_table(comparison);
     if (cli.print_ctest_measurement) write_stdout(ctest_measurement_bit_exact());
   } else {
     if (cli.print_per_segment_mld) {
-      write_stdout(per_segment_table(comparison));
+      segment_outputs.finish_table(comparison);
     } else {
       write_stdout(
           render_text_report(comparison.report, cli.ref_wav_filename, cli.cut_wav_filename));
@@ -170,7 +208,7 @@ int compare(const CliOptions& cli, CompareFunction compare_function) {
     if (cli.print_ctest_measurement) write_stdout(ctest_measurement(comparison.overall_mld));
   }
   finish_stdout();
-  write_report_files(cli, options, files, outcome);
+  write_report_files(cli, options, files, outcome, segment_outputs);
   return comparison.exit_status;
 }
 

@@ -16,6 +16,8 @@
 //   - compare_files reads regular files in blocks, in a few passes, so that
 //     its memory does not grow with their duration (but for the per-segment
 //     lists); a file that cannot be sized in advance (a pipe) is read whole.
+//   - A SegmentObserver in the options is told each segment's MLD in order
+//     as it is known: what prints or draws them needs no lists.
 //   - Thread safety: independent comparisons may run on different threads at
 //     once. `progress` is called on the calling thread only.
 //   - The results do not depend on `jobs`.
@@ -30,6 +32,7 @@
 
 #include "sonivex/progress.h"
 #include "sonivex/report.h"
+#include "sonivex/segment_observer.h"
 #include "sonivex/status.h"
 
 namespace sonivex {
@@ -58,6 +61,9 @@ struct CompareOptions {
   /// the per-segment table, the plot and the JSON report. Without them a
   /// long comparison takes less memory; the summaries are the same.
   bool keep_segment_mld = true;
+  /// Told each segment's MLD as soon as it is known (see SegmentObserver),
+  /// whether or not the lists are kept. May be null.
+  SegmentObserver* segment_observer = nullptr;
   /// Threads the loudness model may use, across channels and sides.
   uint32_t jobs = 1;
   /// Told before each run of the loudness model. May be empty.
@@ -78,9 +84,6 @@ struct AudioBuffer {
 
 /// Why files that differ pass.
 enum class Acceptance { kNone, kMldMax, kNoFail };
-
-/// What the library's renderers need beyond the report (the mappings).
-struct ComparisonDetail;
 
 /// One finished comparison. Immutable once returned.
 struct Comparison {

@@ -1,8 +1,11 @@
 // The comparison pipeline: read -> set up -> evaluate -> report.
 #include "sonivex/compare.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <utility>
+#include <variant>
 
 #include "lib/src/check.h"
 #include "lib/src/compare_paths.h"
@@ -56,8 +59,28 @@ WavDiffOptions setup_options(const CompareOptions& options, const TraceMappings&
 }
 
 // The evaluation of a set-up comparison, however the samples are read; told
-// whether the statistics are wanted.
-using Evaluate = std::function<Result<Evaluation>(bool statistics)>;
+// whether the statistics are wanted, and the detail a segment observer is
+// given.
+using Evaluate =
+    std::function<Result<Evaluation>(bool statistics, const ComparisonDetail& detail)>;
+
+// Tells the observer every segment of an evaluation finished before it is
+// told anything: the whole-file path.
+void tell_segments(SegmentObserver* observer, const Evaluation& evaluation,
+                   const ComparisonDetail& detail) {
+  if (observer == nullptr) return;
+  const uint16_t channels = static_cast<uint16_t>(evaluation.channels.size());
+  size_t segments = channels == 0 ? 0 : SIZE_MAX;
+  for (const ChannelEvaluation& channel : evaluation.channels) {
+    segments = std::min(segments, channel.mld.segment_mld.size());
+  }
+  observer->begin(segments, channels, detail);
+  std::vector<std::optional<float>> values(channels);
+  for (size_t k = 0; k < segments; ++k) {
+    for (uint16_t c = 0; c < channels; ++c) values[c] = evaluation.channels[c].mld.segment_mld[k];
+    observer->segment(k, values);
+  }
+}
 
 // From a set-up comparison to the result: the bit-exact shortcut, the
 // evaluation and the report.
@@ -69,6 +92,7 @@ Result<Comparison> finish_comparison(const ComparisonSetup& setup, uint32_t ref_
   detail->cut_mapping = setup.cut_mapping;
   detail->ref_sample_rate = ref_sample_rate;
   detail->cut_sample_rate = cut_sample_rate;
+  detail->cut_len = std::visit([](const auto& l) { return l.cut; }, setup.lengths());
 
   Comparison comparison;
   comparison.detail = std::move(detail);
@@ -78,7 +102,7 @@ Result<Comparison> finish_comparison(const ComparisonSetup& setup, uint32_t ref_
     return comparison;
   }
 
-  SONIVEX_ASSIGN_OR_RETURN(Evaluation evaluation, evaluate(!setup.bit_exact));
+  SONIVEX_ASSIGN_OR_RETURN(Evaluation evaluation, evaluate(!setup.bit_exact, *comparison.detail));
   comparison.loudness_evaluated = true;
   if (setup.bit_exact) {
     comparison.report = build_bit_exact_report(setup, &evaluation);
@@ -101,9 +125,13 @@ Result<Comparison> compare_wavs(WavData ref, WavData cut, const CompareOptions& 
                                                          setup_options(options, mappings)));
   const EvaluationOptions evaluation_options{options.jobs, options.progress};
   return finish_comparison(diff.setup, diff.ref.sample_rate, diff.cut.sample_rate, options,
-                           [&](bool) {
-                             return evaluate(diff.setup, std::move(diff.ref), std::move(diff.cut),
-                                             evaluation_options);
+                           [&](bool, const ComparisonDetail& detail) -> Result<Evaluation> {
+                             SONIVEX_ASSIGN_OR_RETURN(
+                                 Evaluation evaluation,
+                                 evaluate(diff.setup, std::move(diff.ref), std::move(diff.cut),
+                                          evaluation_options));
+                             tell_segments(options.segment_observer, evaluation, detail);
+                             return evaluation;
                            });
 }
 
@@ -137,12 +165,14 @@ Result<Comparison> compare_files_in_blocks(const CompareOptions& options, size_t
                         setup_options(options, mappings),
                         [&]() { return samples_equal_in_blocks(ref, cut, block_frames); }));
   return finish_comparison(setup, ref_layout.sample_rate, cut_layout.sample_rate, options,
-                           [&](bool statistics) {
+                           [&](bool statistics, const ComparisonDetail& detail) {
                              StreamOptions stream_options;
                              stream_options.evaluation = {options.jobs, options.progress};
                              stream_options.keep_segment_mld = options.keep_segment_mld;
                              stream_options.statistics = statistics;
                              stream_options.block_frames = block_frames;
+                             stream_options.observer = options.segment_observer;
+                             stream_options.detail = &detail;
                              return evaluate_in_blocks(setup, ref, cut, stream_options);
                            });
 }

@@ -1,5 +1,5 @@
 // The part of a finished comparison that only the library's renderers read:
-// each side's time-scale mapping.
+// each side's time-scale mapping, sample rate and length.
 #ifndef SONIVEX_LIB_COMPARISON_DETAIL_H_
 #define SONIVEX_LIB_COMPARISON_DETAIL_H_
 
@@ -7,6 +7,7 @@
 
 #include "lib/src/tsm/mapping.h"
 #include "sonivex/compare.h"
+#include "sonivex/segment_observer.h"
 
 namespace sonivex {
 
@@ -15,6 +16,7 @@ struct ComparisonDetail {
   SharedTsmMapping cut_mapping;
   uint32_t ref_sample_rate = 0;
   uint32_t cut_sample_rate = 0;
+  uint64_t cut_len = 0;  // samples per channel of the cut file
 };
 
 }  // namespace sonivex

@@ -59,6 +59,7 @@
 #include <exception>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -400,6 +401,30 @@ class RunningMld {
   uint64_t present_ = 0;
 };
 
+// Each segment's values across the channels, told to the observer as soon
+// as the last channel's is known.
+class SegmentTeller {
+ public:
+  SegmentTeller(SegmentObserver* observer, uint16_t channels)
+      : observer_(observer), values_(observer ? channels : 0) {}
+
+  void set(uint16_t c, std::optional<float> value) {
+    if (observer_) values_[c] = value;
+  }
+  void skipped(uint64_t k) {
+    if (!observer_) return;
+    std::fill(values_.begin(), values_.end(), std::nullopt);
+    observer_->segment(k, values_);
+  }
+  void tell(uint64_t k) {
+    if (observer_) observer_->segment(k, values_);
+  }
+
+ private:
+  SegmentObserver* observer_;
+  std::vector<std::optional<float>> values_;
+};
+
 // Mean loudness of one band over a run of frames, summed in frame order (as
 // the whole-file evaluation's band mean).
 float band_mean(const SideLoudness& side, uint16_t c, SampleRange frames, size_t band) {
@@ -469,7 +494,8 @@ Status add_segment_regions(const ComparisonSetup& setup, const PairLengths& l,
 
 // Pass 2 without mappings: loudness frame f of both sides is segment f.
 Status evaluate_frames(LoudnessPass& pass, SideLoudness& ref, SideLoudness& cut,
-                       std::vector<RunningMld>& mlds, std::vector<uint64_t>& f_max) {
+                       std::vector<RunningMld>& mlds, std::vector<uint64_t>& f_max,
+                       SegmentTeller& teller) {
   const uint64_t frames = std::min(ref.frames(), cut.frames());
   const uint16_t channels = static_cast<uint16_t>(mlds.size());
   const size_t bands = ref.bands();
@@ -489,7 +515,9 @@ Status evaluate_frames(LoudnessPass& pass, SideLoudness& ref, SideLoudness& cut,
         d += std::fabs(r - t);
       }
       if (mlds[c].add(sum_ref, sum_cut, d)) f_max[c] = f;
+      teller.set(c, d);
     }
+    teller.tell(f);
     ref.drop_below(f + 1);
     cut.drop_below(f + 1);
   }
@@ -498,7 +526,8 @@ Status evaluate_frames(LoudnessPass& pass, SideLoudness& ref, SideLoudness& cut,
 
 // Pass 2 with a mapping on the side under test: the segments of unscaled time.
 Status evaluate_segments(const ComparisonSetup& setup, const PairLengths& l, LoudnessPass& pass,
-                         SideLoudness& ref, SideLoudness& cut, std::vector<RunningMld>& mlds) {
+                         SideLoudness& ref, SideLoudness& cut, std::vector<RunningMld>& mlds,
+                         SegmentTeller& teller) {
   const uint64_t orig_len = std::min(l.ref_pre, l.cut_pre);
   const uint64_t segments = ceil_div(orig_len, kLoudnessHop);
   const uint16_t channels = static_cast<uint16_t>(mlds.size());
@@ -510,6 +539,7 @@ Status evaluate_segments(const ComparisonSetup& setup, const PairLengths& l, Lou
                       setup.config.ignore_scaled, kLoudnessHop));
     if (place.skipped) {
       for (RunningMld& mld : mlds) mld.skip();
+      teller.skipped(k);
       continue;
     }
     ref.drop_below(place.frames_ref.start);
@@ -530,7 +560,9 @@ Status evaluate_segments(const ComparisonSetup& setup, const PairLengths& l, Lou
         mlds[c].results().max_range_ref = place.aligned_ref;
         mlds[c].results().max_range_cut = place.aligned_cut;
       }
+      teller.set(c, d);
     }
+    teller.tell(k);
   }
   return Status();
 }
@@ -565,14 +597,11 @@ std::vector<ChannelStatistics> finish_walks(const std::vector<ChannelStatisticsW
 // Pass 3: every channel's statistics, both files side by side.
 Result<std::vector<ChannelStatistics>> statistics_pass(const ComparisonSetup& setup,
                                                        WavBlockReader& ref, WavBlockReader& cut,
-                                                       const RangeTracker& ignored_ref,
-                                                       const RangeTracker& ignored_cut,
+                                                       std::vector<ChannelStatisticsWalk>& walks,
                                                        size_t block_frames) {
   const uint16_t channels = setup.config.channels;
   const uint64_t ref_len = setup.compared_len(LoudnessSide::kRef);
   const uint64_t cut_len = setup.compared_len(LoudnessSide::kCut);
-  SONIVEX_ASSIGN_OR_RETURN(std::vector<ChannelStatisticsWalk> walks,
-                           statistics_walks(setup, ignored_ref, ignored_cut));
   SONIVEX_RETURN_IF_ERROR(ref.start_pass());
   SONIVEX_RETURN_IF_ERROR(cut.start_pass());
   std::vector<float> ref_block, cut_block, ref_channel, cut_channel;
@@ -667,30 +696,36 @@ Result<Evaluation> evaluate_in_blocks(const ComparisonSetup& setup, WavBlockRead
   LoudnessPass pass(ref_loudness, cut_loudness, channels, jobs);
   std::vector<uint64_t> f_max(channels, 0);
   std::vector<ChannelStatistics> statistics(channels);
+  // Every check that can refuse the comparison comes before the first
+  // segment is told: the statistics walks' too, although the whole-file
+  // path makes them after the MLD (no MLD check fails after the walk of the
+  // segments' places above), so that nothing told is taken back.
+  std::vector<ChannelStatisticsWalk> walks;
+  if (options.statistics) {
+    SONIVEX_ASSIGN_OR_RETURN(walks,
+                             statistics_walks(setup, evaluation.ignored_ref, evaluation.ignored_cut));
+  }
+  if (options.observer) options.observer->begin(segments, channels, *options.detail);
+  SegmentTeller teller(options.observer, channels);
   if (segmented) {
-    SONIVEX_RETURN_IF_ERROR(evaluate_segments(setup, l, pass, ref_loudness, cut_loudness, mlds));
+    SONIVEX_RETURN_IF_ERROR(
+        evaluate_segments(setup, l, pass, ref_loudness, cut_loudness, mlds, teller));
     if (options.statistics) {
-      SONIVEX_ASSIGN_OR_RETURN(statistics,
-                               statistics_pass(setup, ref, cut, evaluation.ignored_ref,
-                                               evaluation.ignored_cut, block_frames));
+      SONIVEX_ASSIGN_OR_RETURN(statistics, statistics_pass(setup, ref, cut, walks, block_frames));
     }
   } else {
     // Without mappings both files have one length and are read side by side
     // in pass 2, and no region is added: the statistics run on its blocks.
-    Result<std::vector<ChannelStatisticsWalk>> walks =
-        statistics_walks(setup, evaluation.ignored_ref, evaluation.ignored_cut);
-    if (options.statistics && walks.ok()) {
+    if (options.statistics) {
       pass.on_blocks_side_by_side([&walks, &ref_loudness, &cut_loudness, channels] {
         for (uint16_t c = 0; c < channels; ++c) {
-          (*walks)[c].add(ref_loudness.block(c), cut_loudness.block(c));
+          walks[c].add(ref_loudness.block(c), cut_loudness.block(c));
         }
       });
     }
-    SONIVEX_RETURN_IF_ERROR(evaluate_frames(pass, ref_loudness, cut_loudness, mlds, f_max));
-    if (options.statistics) {
-      if (!walks.ok()) return walks.status();
-      statistics = finish_walks(*walks);
-    }
+    SONIVEX_RETURN_IF_ERROR(
+        evaluate_frames(pass, ref_loudness, cut_loudness, mlds, f_max, teller));
+    if (options.statistics) statistics = finish_walks(walks);
   }
   evaluation.channels.reserve(channels);
   for (uint16_t c = 0; c < channels; ++c) {

@@ -10,6 +10,7 @@
 #include "lib/src/evaluation.h"
 #include "lib/src/wav.h"
 #include "lib/src/wav_diff.h"
+#include "sonivex/segment_observer.h"
 #include "sonivex/status.h"
 
 namespace sonivex {
@@ -25,6 +26,10 @@ struct StreamOptions {
   bool statistics = true;
   /// Frames per block read (at least 1).
   size_t block_frames = 32768;
+  /// Told each segment's MLD as the evaluation reaches it; may be null.
+  SegmentObserver* observer = nullptr;
+  /// What the observer is given at the start.
+  const ComparisonDetail* detail = nullptr;
 };
 
 /// The first pass: every sample of both files equal, read in blocks side by

@@ -3,10 +3,13 @@
 // unequal lengths, bit-exact files, every setup error and unreadable file),
 // with blocks from one frame up, the whole outcome must be the same: the JSON
 // document (every statistic, MLD summary, segment value and ignored region),
-// the failure's kind and text, the progress steps and the error pattern file.
+// the failure's kind and text, the progress steps, the segments told to an
+// observer as they come, and the error pattern file.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <limits>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -46,18 +49,52 @@ CompareOptions with(CompareOptions options, Change change) {
   return options;
 }
 
+// Writes down what an observer is told: "begin N C", then one line per
+// segment with each channel's value ("-" when skipped).
+class SegmentRecorder : public SegmentObserver {
+ public:
+  void begin(uint64_t segments, uint16_t channels, const ComparisonDetail&) override {
+    text += "begin " + std::to_string(segments) + " " + std::to_string(channels) + "\n";
+  }
+  void segment(uint64_t k, std::span<const std::optional<float>> mld) override {
+    text += std::to_string(k);
+    for (const std::optional<float>& value : mld) {
+      text += " " + (value ? std::to_string(std::bit_cast<uint32_t>(*value)) : std::string("-"));
+    }
+    text += "\n";
+  }
+  std::string text;
+};
+
+// The lists a comparison kept, written down as SegmentRecorder writes what
+// it is told.
+std::string recorded_lists(const Comparison& comparison) {
+  SegmentRecorder lists;
+  const auto& channels = comparison.segment_mld;
+  const size_t segments = channels.empty() ? 0 : channels.front().size();
+  lists.text = "begin " + std::to_string(segments) + " " + std::to_string(channels.size()) + "\n";
+  std::vector<std::optional<float>> values(channels.size());
+  for (size_t k = 0; k < segments; ++k) {
+    for (size_t c = 0; c < channels.size(); ++c) values[c] = channels[c][k];
+    lists.segment(k, values);
+  }
+  return lists.text;
+}
+
 // Everything a run can tell apart: the document, the failure, the progress
-// steps and the error pattern file.
+// steps, what an observer is told and the error pattern file.
 struct Outcome {
   std::string document;
   std::string failure;
   std::string steps;
+  std::string observed;
   std::string epf;
   bool operator==(const Outcome&) const = default;
 };
 
 void PrintTo(const Outcome& o, std::ostream* os) {
-  *os << "failure: " << o.failure << "\nsteps: " << o.steps << "\nepf: " << o.epf
+  *os << "failure: " << o.failure << "\nsteps: " << o.steps << "\nobserved:\n"
+      << o.observed.substr(0, 2000) << "\nepf: " << o.epf
       << "\ndocument: " << o.document;
 }
 
@@ -68,7 +105,16 @@ Outcome outcome_of(CompareOptions options, Compare compare) {
     outcome.steps += std::to_string(step.channel) + "/" + std::to_string(step.channels) +
                      (step.side == LoudnessSide::kRef ? " ref; " : " cut; ");
   };
+  SegmentRecorder recorder;
+  options.segment_observer = &recorder;
   const Result<Comparison> result = compare(options);
+  outcome.observed = recorder.text;
+  // Told exactly what the lists hold, and nothing unless the loudness model
+  // ran to the end (a refused comparison is refused before any segment).
+  if (result.ok() && result->loudness_evaluated && options.keep_segment_mld) {
+    EXPECT_EQ(recorder.text, recorded_lists(*result));
+  }
+  if (!result.ok() || !result->loudness_evaluated) EXPECT_EQ(recorder.text, "");
   if (!result.ok()) {
     outcome.failure = std::to_string(static_cast<int>(result.status().kind())) + " " +
                       result.status().message();
