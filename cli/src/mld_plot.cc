@@ -34,7 +34,6 @@ constexpr const char* kGridColour = "#e4e4e4";
 constexpr const char* kPassColour = "#2a7d2e";
 constexpr const char* kFont = "font-family=\"DejaVu Sans, Arial, Helvetica, sans-serif\"";
 
-using SegmentList = std::span<const std::optional<float>>;
 
 // Smaller panels for more channels, so that sixteen still fit a screen or two.
 double panel_height(size_t channels) {
@@ -411,11 +410,13 @@ double cut_unscaled_seconds(const TsmMapping* cut_mapping, uint64_t cut_len,
 std::string render_mld_plot(const MldPlotInput& input) {
   if (input.series) return PlotWriter(input, *input.series).render();
   uint64_t segments = 0;
-  for (SegmentList list : input.segment_mld) segments = std::max<uint64_t>(segments, list.size());
+  for (const SegmentMldList& list : input.segment_mld) {
+    segments = std::max<uint64_t>(segments, list.size());
+  }
   MldPlotSeries series(segments, input.segment_mld.size(),
                        cut_unscaled_seconds(input.cut_mapping, input.cut_len, input.sample_rate));
   for (size_t c = 0; c < input.segment_mld.size(); ++c) {
-    const SegmentList list = input.segment_mld[c];
+    const SegmentMldList& list = input.segment_mld[c];
     for (uint64_t k = 0; k < list.size(); ++k) series.add(c, k, list[k]);
   }
   return PlotWriter(input, series).render();

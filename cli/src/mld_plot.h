@@ -8,6 +8,7 @@
 #define SONIVEX_CLI_MLD_PLOT_H_
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -17,6 +18,7 @@
 #include "lib/src/tsm/mapping.h"
 #include "sonivex/compare.h"
 #include "sonivex/loudness.h"
+#include "sonivex/segment_mld_list.h"
 #include "sonivex/segment_observer.h"
 
 namespace sonivex {
@@ -74,7 +76,7 @@ struct MldPlotInput {
   /// One list per channel: entry k is the MLD of the 2 ms segment k of
   /// unscaled time, absent when the segment was skipped. Not read when
   /// `series` is given.
-  std::vector<std::span<const std::optional<float>>> segment_mld;
+  std::vector<std::reference_wrapper<const SegmentMldList>> segment_mld;
   /// The lists already reduced to pixel columns, built with
   /// cut_unscaled_seconds() of the fields below; may be null.
   const MldPlotSeries* series = nullptr;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <deque>
 #include <limits>
 #include <sstream>
 #include <string>
@@ -61,11 +62,18 @@ std::string text_of(const XmlElement& root, std::string_view css_class) {
   return found.empty() ? "<none>" : found.front()->text;
 }
 
+// The plot input refers to its lists: those made from the tests' vectors
+// live as long as the test program.
+const SegmentMldList& kept(const SegmentMld& list) {
+  static std::deque<SegmentMldList> lists;
+  return lists.emplace_back(list);
+}
+
 MldPlotInput input_for(const std::vector<SegmentMld>& lists) {
   MldPlotInput input;
   input.ref_name = "ref.wav";
   input.cut_name = "cut.wav";
-  for (const SegmentMld& list : lists) input.segment_mld.emplace_back(list);
+  for (const SegmentMld& list : lists) input.segment_mld.emplace_back(kept(list));
   uint64_t segments = lists.empty() ? 0 : lists.front().size();
   input.cut_len = segments * 96;
   return input;
@@ -341,13 +349,18 @@ namespace {
 // lists, from a series of no more columns than the plot has pixels.
 TEST(MldPlotSeriesTest, SegmentsToldInOrderDrawTheSamePictureAsTheLists) {
   const uint64_t segments = 300000;
-  std::vector<SegmentMld> lists(2, SegmentMld(segments));
+  // Channel 0: every seventh segment skipped, the maximum alone in its
+  // column; channel 1: a NaN, and its last segment skipped.
+  std::vector<std::vector<std::optional<float>>> values_of(2);
   for (uint64_t k = 0; k < segments; ++k) {
-    lists[0][k] = k % 7 == 0 ? std::nullopt : std::optional<float>(static_cast<float>(k % 1013) / 100);
-    lists[1][k] = k == 123457 ? std::numeric_limits<float>::quiet_NaN() : static_cast<float>(k % 17);
+    values_of[0].push_back(k % 7 == 0 ? std::nullopt
+                                      : std::optional<float>(static_cast<float>(k % 1013) / 100));
+    values_of[1].push_back(k == 123457 ? std::numeric_limits<float>::quiet_NaN()
+                                       : static_cast<float>(k % 17));
   }
-  lists[0][250000] = 11.5f;  // the maximum, alone in its column
-  lists[1][299999] = std::nullopt;
+  values_of[0][250000] = 11.5f;
+  values_of[1][299999] = std::nullopt;
+  const std::vector<SegmentMld>& lists = values_of;
   MldPlotInput input = input_for(lists);
   input.cut_len = segments * 96 + 50;  // a part of a segment after the last one
   input.mld_max = 4.0f;

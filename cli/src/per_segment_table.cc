@@ -70,20 +70,6 @@ std::string render_per_segment_row(uint32_t k, std::span<const std::optional<flo
   return out;
 }
 
-std::string render_per_segment_table(const std::vector<std::vector<std::optional<float>>>& segment_mld,
-                                     const ScaledSide& ref, const ScaledSide& cut) {
-  std::string out = render_per_segment_header(segment_mld.size(), ref, cut);
-  size_t rows = SIZE_MAX;
-  for (const auto& list : segment_mld) rows = std::min(rows, list.size());
-  if (segment_mld.empty()) rows = 0;
-  std::vector<std::optional<float>> values(segment_mld.size());
-  for (size_t row = 0; row < rows; ++row) {
-    for (size_t c = 0; c < segment_mld.size(); ++c) values[c] = segment_mld[c][row];
-    out += render_per_segment_row(static_cast<uint32_t>(row), values, ref, cut);
-  }
-  return out;
-}
-
 void PerSegmentTablePrinter::begin(uint64_t, uint16_t channels, const ComparisonDetail& detail) {
   ref_ = ScaledSide{detail.ref_mapping.get(), detail.ref_sample_rate};
   cut_ = ScaledSide{detail.cut_mapping.get(), detail.cut_sample_rate};

@@ -28,12 +28,6 @@ std::string render_per_segment_header(size_t channels, const ScaledSide& ref,
 std::string render_per_segment_row(uint32_t k, std::span<const std::optional<float>> mld,
                                    const ScaledSide& ref, const ScaledSide& cut);
 
-/// The whole table. `segment_mld` holds one list per channel; an absent entry
-/// is a segment left out of the evaluation. Rows run until the shortest list
-/// ends. A side without a mapping has no scaled columns.
-std::string render_per_segment_table(const std::vector<std::vector<std::optional<float>>>& segment_mld,
-                                     const ScaledSide& ref, const ScaledSide& cut);
-
 /// Prints the table on standard output as the comparison tells its
 /// segments: the header at the start, each row as soon as it is known, so
 /// that the table of a long file takes no memory.

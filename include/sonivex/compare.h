@@ -32,6 +32,7 @@
 
 #include "sonivex/progress.h"
 #include "sonivex/report.h"
+#include "sonivex/segment_mld_list.h"
 #include "sonivex/segment_observer.h"
 #include "sonivex/status.h"
 
@@ -95,7 +96,7 @@ struct Comparison {
   /// `keep_segment_mld` was set): each 2 ms segment's MLD in order, absent
   /// for a skipped segment.
   bool loudness_evaluated = false;
-  std::vector<std::vector<std::optional<float>>> segment_mld;
+  std::vector<SegmentMldList> segment_mld;
   /// For files that differ: what accepted them, if anything.
   Acceptance accepted_by = Acceptance::kNone;
   /// sonivex-cli's exit status for this comparison: 0 bit-exact or

@@ -39,8 +39,8 @@ Acceptance acceptance(const CompareOptions& options, float overall_mld) {
   return Acceptance::kNone;
 }
 
-std::vector<std::vector<std::optional<float>>> segment_lists(Evaluation& evaluation) {
-  std::vector<std::vector<std::optional<float>>> lists;
+std::vector<SegmentMldList> segment_lists(Evaluation& evaluation) {
+  std::vector<SegmentMldList> lists;
   lists.reserve(evaluation.channels.size());
   for (ChannelEvaluation& channel : evaluation.channels) {
     lists.push_back(std::move(channel.mld.segment_mld));

@@ -20,7 +20,7 @@ namespace {
 // the loudness model's values.
 
 using Ranges = std::vector<SampleRange>;
-using SegmentMld = std::vector<std::optional<float>>;
+using SegmentMld = SegmentMldList;
 using testing::value_or_failure;
 
 WavData silence(uint16_t channels, uint64_t samples_per_channel) {

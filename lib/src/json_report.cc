@@ -130,10 +130,10 @@ void write_verdict(JsonWriter& json, std::string_view result, const JsonVerdict&
   json.end_object();
 }
 
-void write_segment_mld(JsonWriter& json, SegmentMldList list) {
+void write_segment_mld(JsonWriter& json, const SegmentMldList& list) {
   json.key("segment_mld");
   json.begin_array(Layout::kOneLine);
-  for (const std::optional<float>& value : list) {
+  for (const std::optional<float> value : list) {
     if (value) {
       json.f32(*value);
     } else {

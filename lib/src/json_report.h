@@ -6,6 +6,7 @@
 #define SONIVEX_LIB_JSON_REPORT_H_
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -14,11 +15,11 @@
 
 #include "sonivex/json_layout.h"
 #include "sonivex/report.h"
+#include "sonivex/segment_mld_list.h"
 #include "sonivex/status.h"
 
 namespace sonivex {
 
-using SegmentMldList = std::span<const std::optional<float>>;
 
 /// How the run ends, as the JSON states it.
 struct JsonVerdict {
@@ -37,7 +38,7 @@ struct JsonReportInput {
   const Report* report = nullptr;
   /// One list per channel when the channel pairs were evaluated; empty when
   /// they were not (bit-exact files without --per-segment or --plot).
-  std::vector<SegmentMldList> segment_mld;
+  std::vector<std::reference_wrapper<const SegmentMldList>> segment_mld;
   JsonVerdict verdict;
   JsonLayout layout = JsonLayout::kIndented;
 };

@@ -14,7 +14,7 @@ namespace sonivex {
 namespace {
 
 using testing::JsonValue;
-using SegmentMld = std::vector<std::optional<float>>;
+using SegmentMld = SegmentMldList;
 
 JsonValue parsed(const Result<std::string>& rendered) {
   if (!rendered.ok()) {

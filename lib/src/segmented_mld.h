@@ -19,6 +19,7 @@
 #include "mld/peaq_engine.h"
 #include "lib/src/range_tracker.h"
 #include "lib/src/tsm/mapping.h"
+#include "sonivex/segment_mld_list.h"
 #include "sonivex/status.h"
 
 namespace sonivex {
@@ -30,7 +31,7 @@ inline constexpr uint64_t kLoudnessHop = mld::kPeaqRowSamples;
 /// One pair's MLD as evaluated: every segment's value and the running
 /// results over them.
 struct SegmentedMld {
-  std::vector<std::optional<float>> segment_mld;  // absent: segment skipped
+  SegmentMldList segment_mld;  // absent: segment skipped
   float max = 0.0f;
   SampleRange max_range_ref{0, kLoudnessHop};
   SampleRange max_range_cut{0, kLoudnessHop};

@@ -12,7 +12,7 @@ namespace {
 
 using Frames = std::vector<std::vector<float>>;
 using Ranges = std::vector<SampleRange>;
-using SegmentMld = std::vector<std::optional<float>>;
+using SegmentMld = SegmentMldList;
 
 // A hand-made loudness matrix, one row of band values per frame. The nine
 // settling rows hold a value no test expects, so reading them would show.
