@@ -22,8 +22,12 @@ ReportFile::ReportFile(std::string what, std::string path)
 ReportFile::~ReportFile() = default;
 
 void ReportFile::write_and_close(std::string_view content) {
-  stop_unless_ok(file_->write(content));
-  stop_unless_ok(file_->commit());
+  write(content);
+  close();
 }
+
+void ReportFile::write(std::string_view piece) { stop_unless_ok(file_->write(piece)); }
+
+void ReportFile::close() { stop_unless_ok(file_->commit()); }
 
 }  // namespace sonivex

@@ -28,6 +28,10 @@ class ReportFile {
   /// stops that leave the target as it was. Call once.
   void write_and_close(std::string_view content);
 
+  /// The same in pieces: write() as often as needed, then close() once.
+  void write(std::string_view piece);
+  void close();
+
  private:
   std::unique_ptr<ReplacementFile> file_;
 };

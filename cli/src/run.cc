@@ -77,20 +77,21 @@ Result<Comparison> compare_with_progress(CompareOptions options,
   return compare_function(options);
 }
 
-std::string unwrap_document(Result<std::string> document) {
-  if (!document.ok()) fatal_stop(document.status().message());
-  return std::move(document).value();
-}
-
 // The JSON document of the run's outcome where --json asks for it: into its
 // file, or onto standard output for "--json -". `fresh_file` opens the file
 // anew (a stop may come before it was opened, or from its own write).
 void write_json(const CliOptions& cli, const CompareOptions& options, ReportFiles& files,
                 const Result<Comparison>& outcome, bool fresh_file = false) {
   if (!cli.json) return;
-  const std::string document = unwrap_document(json_document(options, outcome));
+  // Written in pieces as it is made: the per-segment lists of long files
+  // make a large document. Write failures are fatal stops from the sink.
   if (json_to_stdout(cli)) {
-    write_stdout(document);
+    const Status written =
+        write_json_document(options, outcome, JsonLayout::kIndented, [](std::string_view piece) {
+          write_stdout(piece);
+          return Status();
+        });
+    if (!written.ok()) fatal_stop(written.message());
     finish_stdout();
     return;
   }
@@ -98,7 +99,14 @@ void write_json(const CliOptions& cli, const CompareOptions& options, ReportFile
   // A failure to write the document itself leaves the file as it was: there
   // is nothing left to tell it with.
   set_fatal_stop_hook(nullptr);
-  files.json->write_and_close(document);
+  ReportFile& file = *files.json;
+  const Status written =
+      write_json_document(options, outcome, JsonLayout::kIndented, [&file](std::string_view piece) {
+        file.write(piece);
+        return Status();
+      });
+  if (!written.ok()) fatal_stop(written.message());
+  file.close();
 }
 
 // While it lives, a fatal stop leaves a JSON document with its message and

@@ -3,7 +3,9 @@
 #ifndef SONIVEX_JSON_REPORT_H_
 #define SONIVEX_JSON_REPORT_H_
 
+#include <functional>
 #include <string>
+#include <string_view>
 
 #include "sonivex/compare.h"
 #include "sonivex/json_layout.h"
@@ -19,6 +21,16 @@ namespace sonivex {
 Result<std::string> json_document(const CompareOptions& options,
                                   const Result<Comparison>& outcome,
                                   JsonLayout layout = JsonLayout::kIndented);
+
+/// Where write_json_document puts the document: told its text in pieces, in
+/// order. Its first failure ends the writing.
+using JsonDocumentSink = std::function<Status(std::string_view)>;
+
+/// json_document handed to `sink` in pieces while it is written, so that the
+/// per-segment lists of long files are never one string in memory. Returns
+/// the sink's first failure or the writer's.
+Status write_json_document(const CompareOptions& options, const Result<Comparison>& outcome,
+                           JsonLayout layout, const JsonDocumentSink& sink);
 
 }  // namespace sonivex
 

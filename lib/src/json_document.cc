@@ -1,5 +1,6 @@
 #include "sonivex/json_report.h"
 
+#include "lib/src/check.h"
 #include "lib/src/json_report.h"
 
 namespace sonivex {
@@ -19,16 +20,18 @@ constexpr int kFatalExitStatus = 101;
 
 }  // namespace
 
-Result<std::string> json_document(const CompareOptions& options,
-                                  const Result<Comparison>& outcome, JsonLayout layout) {
-  if (!outcome.ok()) {
-    const Status status = outcome.status();
-    const bool reported = status.kind() == StatusKind::kReportedError;
-    return render_json_failure(options.ref_wav, options.cut_wav, status.message(),
-                               reported ? "error" : "fatal", reported ? 1 : kFatalExitStatus,
-                               layout);
-  }
-  const Comparison& comparison = *outcome;
+namespace {
+
+Result<std::string> failure_document(const CompareOptions& options, const Status& status,
+                                     JsonLayout layout) {
+  const bool reported = status.kind() == StatusKind::kReportedError;
+  return render_json_failure(options.ref_wav, options.cut_wav, status.message(),
+                             reported ? "error" : "fatal", reported ? 1 : kFatalExitStatus,
+                             layout);
+}
+
+JsonReportInput report_input(const CompareOptions& options, const Comparison& comparison,
+                             JsonLayout layout) {
   JsonReportInput input;
   input.ref_name = options.ref_wav;
   input.cut_name = options.cut_wav;
@@ -36,11 +39,29 @@ Result<std::string> json_document(const CompareOptions& options,
   input.mld_max = options.mld_max;
   input.report = &comparison.report;
   if (comparison.loudness_evaluated) {
-    for (const auto& list : comparison.segment_mld) input.segment_mld.emplace_back(list);
+    for (const SegmentMldList& list : comparison.segment_mld) input.segment_mld.emplace_back(list);
   }
   input.verdict = JsonVerdict{accepted_by_name(comparison.accepted_by), comparison.exit_status};
   input.layout = layout;
-  return render_json_report(input);
+  return input;
+}
+
+}  // namespace
+
+Result<std::string> json_document(const CompareOptions& options,
+                                  const Result<Comparison>& outcome, JsonLayout layout) {
+  if (!outcome.ok()) return failure_document(options, outcome.status(), layout);
+  return render_json_report(report_input(options, *outcome, layout));
+}
+
+Status write_json_document(const CompareOptions& options, const Result<Comparison>& outcome,
+                           JsonLayout layout, const JsonDocumentSink& sink) {
+  if (!outcome.ok()) {
+    SONIVEX_ASSIGN_OR_RETURN(const std::string document,
+                             failure_document(options, outcome.status(), layout));
+    return sink(document);
+  }
+  return render_json_report(report_input(options, *outcome, layout), sink);
 }
 
 }  // namespace sonivex

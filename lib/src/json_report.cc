@@ -226,7 +226,9 @@ void write_channels(JsonWriter& json, const JsonReportInput& input) {
 
 }  // namespace
 
-Result<std::string> render_json_report(const JsonReportInput& input) {
+namespace {
+
+Result<std::string> write_json_report(const JsonReportInput& input, const JsonWriter::Sink& sink) {
   SONIVEX_RETURN_IF_ERROR(
       check(input.report != nullptr, "assertion failed: JSON report has a report"));
   const Report& report = *input.report;
@@ -234,6 +236,7 @@ Result<std::string> render_json_report(const JsonReportInput& input) {
       check(input.segment_mld.empty() || input.segment_mld.size() == report.channels.size(),
             "assertion failed: one per-segment list per channel"));
   JsonWriter json(input.layout);
+  if (sink) json.drain_into(sink);
   json.begin_object();
   write_tool(json);
   write_files(json, input.ref_name, input.cut_name);
@@ -254,6 +257,16 @@ Result<std::string> render_json_report(const JsonReportInput& input) {
   write_channels(json, input);
   json.end_object();
   return json.finish();
+}
+
+}  // namespace
+
+Result<std::string> render_json_report(const JsonReportInput& input) {
+  return write_json_report(input, nullptr);
+}
+
+Status render_json_report(const JsonReportInput& input, const JsonWriter::Sink& sink) {
+  return write_json_report(input, sink).status();
 }
 
 Result<std::string> render_json_failure(std::string_view ref_name, std::string_view cut_name,

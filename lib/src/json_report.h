@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "lib/src/json_writer.h"
 #include "sonivex/json_layout.h"
 #include "sonivex/report.h"
 #include "sonivex/segment_mld_list.h"
@@ -45,6 +46,10 @@ struct JsonReportInput {
 
 /// The diagnosis document, ending with a newline.
 Result<std::string> render_json_report(const JsonReportInput& input);
+
+/// The same document handed to `sink` in pieces while it is written: the
+/// per-segment lists of long files make it large.
+Status render_json_report(const JsonReportInput& input, const JsonWriter::Sink& sink);
 
 /// The document of a run that ended with a failure: files, the message and
 /// the verdict `result` ("error" for a reported error, exit status 1;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -217,6 +218,48 @@ TEST(JsonReportTest, OneLineLayout) {
       render_json_failure("a.wav", "b.wav", "message", "error", 1, JsonLayout::kOneLine);
   ASSERT_OK(failure);
   EXPECT_EQ(failure->find('\n'), failure->size() - 1);
+}
+
+// The document of long lists handed out in pieces while it is written: the
+// pieces make the same bytes as the whole string, none much larger than a
+// piece, in both layouts; a sink that fails stops the writing and its
+// failure is the result.
+TEST(JsonReportTest, WrittenInPiecesAsTheWholeDocument) {
+  const Report report = differing_report();
+  std::vector<std::optional<float>> values;
+  for (int k = 0; k < 100000; ++k) {
+    values.push_back(k % 5 == 0 ? std::nullopt : std::optional<float>(static_cast<float>(k) / 7));
+  }
+  const SegmentMld list = values;
+  JsonReportInput input;
+  input.report = &report;
+  input.segment_mld = {list, list};
+  input.verdict = {"", 1};
+  for (const JsonLayout layout : {JsonLayout::kIndented, JsonLayout::kOneLine}) {
+    input.layout = layout;
+    const Result<std::string> whole = render_json_report(input);
+    ASSERT_OK(whole);
+    std::string joined;
+    size_t pieces = 0;
+    size_t largest = 0;
+    ASSERT_OK(render_json_report(input, [&](std::string_view piece) {
+      joined += piece;
+      ++pieces;
+      largest = std::max(largest, piece.size());
+      return Status();
+    }));
+    EXPECT_EQ(joined, *whole);
+    EXPECT_GT(pieces, 10u);
+    EXPECT_LT(largest, size_t{66000});
+  }
+
+  size_t calls = 0;
+  const Status failed = render_json_report(input, [&calls](std::string_view) {
+    ++calls;
+    return Status::fatal("failed to write JSON report: No space left on device");
+  });
+  EXPECT_STATUS(failed, kFatal, "failed to write JSON report: No space left on device");
+  EXPECT_EQ(calls, 1u);
 }
 
 }  // namespace

@@ -17,12 +17,13 @@ void JsonWriter::new_line(size_t depth) {
 }
 
 void JsonWriter::before_value() {
+  drain_full_piece();
   if (after_key_) {
     after_key_ = false;
     return;
   }
   if (stack_.empty()) {
-    expect(out_.empty(), "assertion failed: a JSON document has one top-level value");
+    expect(nothing_written(), "assertion failed: a JSON document has one top-level value");
     return;
   }
   expect(!stack_.back().object, "assertion failed: a JSON object member needs a key");
@@ -104,10 +105,30 @@ void JsonWriter::f64(double value) {
   }
 }
 
+void JsonWriter::drain_into(Sink sink, size_t piece) {
+  sink_ = std::move(sink);
+  piece_ = piece;
+}
+
+void JsonWriter::drain() {
+  if (!sink_ || out_.empty()) return;
+  if (sink_failure_.ok()) sink_failure_ = sink_(out_);
+  drained_ += out_.size();
+  out_.clear();
+}
+
+void JsonWriter::drain_full_piece() {
+  if (sink_ && out_.size() >= piece_) drain();
+}
+
 Result<std::string> JsonWriter::finish() {
-  expect(stack_.empty() && !out_.empty(), "assertion failed: a JSON document is complete");
+  expect(stack_.empty() && !nothing_written(), "assertion failed: a JSON document is complete");
   if (!misuse_.ok()) return misuse_;
-  return out_ + "\n";
+  out_ += "\n";
+  if (!sink_) return std::move(out_);
+  drain();
+  if (!sink_failure_.ok()) return sink_failure_;
+  return std::string();
 }
 
 }  // namespace sonivex

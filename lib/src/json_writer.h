@@ -5,6 +5,7 @@
 #define SONIVEX_LIB_JSON_WRITER_H_
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -44,7 +45,15 @@ class JsonWriter {
   void f32(float value);
   void f64(double value);
 
+  /// Where a long document goes while it is written, instead of into one
+  /// string: told the text in pieces of about `piece` bytes, in order; the
+  /// first failure it returns stops the writing.
+  using Sink = std::function<Status(std::string_view)>;
+  void drain_into(Sink sink, size_t piece = size_t{1} << 16);
+
   /// The document, ending with a newline; all containers must be closed.
+  /// With a sink, the sink gets the rest of the document and the string is
+  /// empty; a failure of the sink is the result.
   Result<std::string> finish();
 
  private:
@@ -63,12 +72,19 @@ class JsonWriter {
   void new_line(size_t depth);
   void raw_number(const std::string& text);
   void expect(bool condition, const char* text);
+  bool nothing_written() const { return out_.empty() && drained_ == 0; }
+  void drain_full_piece();
+  void drain();
 
   bool one_line_document_ = false;
   Status misuse_;
   std::string out_;
   std::vector<Container> stack_;
   bool after_key_ = false;
+  Sink sink_;
+  size_t piece_ = 0;
+  uint64_t drained_ = 0;  // bytes handed to the sink
+  Status sink_failure_;
 };
 
 }  // namespace sonivex
