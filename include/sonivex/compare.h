@@ -59,8 +59,9 @@ struct CompareOptions {
   /// values (sonivex-cli does for --per-segment and --plot).
   bool evaluate_bit_exact = false;
   /// Keep each segment's MLD in the result (`Comparison::segment_mld`), for
-  /// the per-segment table, the plot and the JSON report. Without them a
-  /// long comparison takes less memory; the summaries are the same.
+  /// the JSON report (4 bytes and a bit per segment and channel). Without
+  /// them a long comparison takes less memory; the summaries are the same.
+  /// What only prints or draws them can take them from a segment_observer.
   bool keep_segment_mld = true;
   /// Told each segment's MLD as soon as it is known (see SegmentObserver),
   /// whether or not the lists are kept. May be null.

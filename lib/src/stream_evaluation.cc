@@ -47,10 +47,14 @@
 // Threads: the engines' feeds of a block run on threads that stay for the
 // whole pass (FeedWorkers); everything else runs on the calling thread.
 //
+// Each segment's values of all channels are told to the segment observer
+// (the per-segment table, the plot) as soon as the last channel's is known;
+// every check that can refuse the comparison has run by then.
+//
 // What stays in memory: the blocks (both sides, interleaved and per
 // channel), each channel's engines and row windows, each channel's running
 // MLD and statistics, the ignored regions, the mappings, and when asked for
-// the per-segment values.
+// the per-segment values (4 bytes and a bit per segment and channel).
 #include "lib/src/stream_evaluation.h"
 
 #include <algorithm>
