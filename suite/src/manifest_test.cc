@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 
+#include "lib/src/quote.h"
 #include "support/temp_dir.h"
 
 namespace sonivex::suite {
@@ -119,17 +120,19 @@ TEST(ManifestTest, FoldersPairByRelativePathAndKeepOneSidedFilesAsRows) {
   EXPECT_EQ((*rows)[0].options.cut_wav, cut + "/a.wav");
   EXPECT_FALSE((*rows)[0].unpaired.has_value());
   EXPECT_EQ((*rows)[1].id, "b.wav");
+  // A one-sided file is named as it would have been opened, quoted as
+  // messages quote names (the backslashes of a Windows folder doubled).
   EXPECT_EQ((*rows)[1].unpaired,
-            "no file under test \"" + cut + "/b.wav\": the file is only in --ref-dir");
+            "no file under test " + quote(cut + "/b.wav") + ": the file is only in --ref-dir");
   EXPECT_EQ((*rows)[2].id, "d.wav");
   EXPECT_EQ((*rows)[2].unpaired,
-            "no reference file \"" + ref + "/d.wav\": the file is only in --cut-dir");
+            "no reference file " + quote(ref + "/d.wav") + ": the file is only in --cut-dir");
   EXPECT_EQ((*rows)[3].id, "sub/c.WAV");
   EXPECT_FALSE((*rows)[3].unpaired.has_value());
 
   const Result<std::vector<SuiteRow>> missing = pair_directories(ref, cut + "/none", {});
   EXPECT_EQ(missing.status(),
-            Status::reported_error("--cut-dir \"" + cut + "/none\" is not a folder"));
+            Status::reported_error("--cut-dir " + quote(cut + "/none") + " is not a folder"));
 }
 
 }  // namespace

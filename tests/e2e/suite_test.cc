@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "lib/src/quote.h"
 #include "support/json_value.h"
 #include "support/run_program.h"
 #include "support/temp_dir.h"
@@ -125,6 +126,12 @@ struct Package {
          "clipped\t" + fixture("tone_ref.wav") + "\t" + fixture("tone_clipped.wav") + "\t\t1"});
   }
   std::string path(const std::string& name) const { return (dir.path() / name).string(); }
+  // A file named in the manifest relative to it, as the suite resolves it:
+  // the manifest's folder, "/", the name (on Windows after a folder written
+  // with backslashes).
+  std::string resolved(const std::string& name) const {
+    return fs::path(manifest).parent_path().string() + "/" + name;
+  }
 };
 
 TEST(SuiteTest, AFailingRowDoesNotStopTheOthersAndEachRowIsWhatSonivexCliSays) {
@@ -158,9 +165,9 @@ TEST(SuiteTest, AFailingRowDoesNotStopTheOthersAndEachRowIsWhatSonivexCliSays) {
   ASSERT_EQ(rows.size(), 7u);
   const std::vector<std::vector<std::string>> cli_args = {
       {fixture("speech_ref.wav"), fixture("speech_cut.wav")},
-      {package.path("none.wav"), fixture("tone_ref.wav")},
+      {package.resolved("none.wav"), fixture("tone_ref.wav")},
       {fixture("stereo_ref.wav"), fixture("stereo_cut.wav"), "--mld-max", "10"},
-      {package.path("garbage.wav"), fixture("tone_ref.wav")},
+      {package.resolved("garbage.wav"), fixture("tone_ref.wav")},
       {fixture("tone_ref.wav"), fixture("tone_ref.wav")},
       {fixture("tone_44k.wav"), fixture("tone_ref.wav"), "--no-fail"},
       {fixture("tone_ref.wav"), fixture("tone_clipped.wav"), "--no-fail"},
@@ -408,22 +415,24 @@ TEST(SuiteTest, FoldersArePairedByRelativePathAndAOneSidedFileIsAFailingRow) {
                                             "only_ref.wav error 6", "sub/t.wav bit_exact 6"}));
   const std::vector<JsonValue> lines = read_jsonl(jsonl);
   ASSERT_EQ(lines.size(), 4u);
+  // The missing side named as the folder given, "/", the relative path.
   EXPECT_EQ(lines[1]["error"].as_string(),
-            "no reference file \"" + (ref / "only_cut.wav").string() +
-                "\": the file is only in --cut-dir");
+            "no reference file " + quote(ref.string() + "/only_cut.wav") +
+                ": the file is only in --cut-dir");
   EXPECT_EQ(lines[2]["error"].as_string(),
-            "no file under test \"" + (cut / "only_ref.wav").string() +
-                "\": the file is only in --ref-dir");
+            "no file under test " + quote(cut.string() + "/only_ref.wav") +
+                ": the file is only in --ref-dir");
   EXPECT_EQ(lines[2]["verdict"]["result"].as_string(), "error");
 }
 
 TEST(SuiteTest, ProgressBarOnlyWhenStandardErrorIsATerminal) {
   Package package;
+  const ProgramOutput pipe = run_suite({package.manifest});
+  EXPECT_EQ(pipe.err, "");
+  SONIVEX_SKIP_UNLESS_TARGETS(StdoutTarget::kPipe, StderrTarget::kTerminal);
   const ProgramOutput terminal = run_suite({package.manifest}, StderrTarget::kTerminal);
   EXPECT_NE(terminal.err.find("7/7 pairs, ETA"), std::string::npos) << terminal.err;
   EXPECT_TRUE(terminal.err.ends_with("\r\x1b[K")) << terminal.err;
-  const ProgramOutput pipe = run_suite({package.manifest});
-  EXPECT_EQ(pipe.err, "");
   EXPECT_EQ(without_timings(pipe.out), without_timings(terminal.out));
 }
 
