@@ -1,7 +1,8 @@
 // End-to-end tests of sonivex-suite: rows with sonivex-cli's semantics, one
 // row's failure among good ones, manifest order under parallelism, manifest
-// faults, the JUnit file against a schema, the HTML report, shards merged
-// against one run, folder pairing, and the progress bar.
+// faults, standard output that cannot be written, the JUnit file against a
+// schema, the HTML report, shards merged against one run, folder pairing,
+// and the progress bar.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -27,12 +28,13 @@ std::string fixture(const std::string& name) {
 
 // Started like sonivex-cli: under the cross build's emulator when there is one.
 ProgramOutput run_suite(const std::vector<std::string>& args,
-                        StderrTarget err_target = StderrTarget::kPipe) {
+                        StderrTarget err_target = StderrTarget::kPipe,
+                        StdoutTarget target = StdoutTarget::kPipe) {
   std::vector<std::string> command = cli_command();
   command.back() = SONIVEX_SUITE_PATH;
   std::vector<std::string> all(command.begin() + 1, command.end());
   all.insert(all.end(), args.begin(), args.end());
-  return run_program(command.front(), all, StdoutTarget::kPipe, err_target);
+  return run_program(command.front(), all, target, err_target);
 }
 
 std::vector<std::string> lines_of(const std::string& text) {
@@ -235,6 +237,32 @@ TEST(SuiteTest, ManifestFaultIsAUsageErrorThatNamesTheLineAndRunsNothing) {
   const ProgramOutput unwritable =
       run_suite({"--junit", (dir.path() / "no/such/dir/j.xml").string(), manifest});
   EXPECT_EQ(unwritable.status, 2);
+}
+
+// Standard output that cannot be written ends the run with status 2 once
+// the rows are through; the JSON Lines file still gets every row and nothing
+// else (with standard output closed, the file must not take its descriptor
+// and receive the rows printed there).
+TEST(SuiteTest, StandardOutputThatCannotBeWrittenIsAUsageFailure) {
+  SONIVEX_SKIP_UNLESS_TARGETS(StdoutTarget::kClosed);
+  SONIVEX_SKIP_UNLESS_TARGETS(StdoutTarget::kDevFull);
+  struct Case {
+    const char* name;
+    StdoutTarget target;
+  };
+  const Case cases[] = {{"closed", StdoutTarget::kClosed}, {"disk full", StdoutTarget::kDevFull}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Package package;
+    const std::string jsonl = package.path("out.jsonl");
+    const ProgramOutput run =
+        run_suite({"--jsonl", jsonl, package.manifest}, StderrTarget::kPipe, c.target);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err, "sonivex-suite: error: cannot write to standard output\n");
+    const std::vector<JsonValue> rows = read_jsonl(jsonl);
+    ASSERT_EQ(rows.size(), 7u);
+    for (size_t i = 0; i < rows.size(); ++i) EXPECT_EQ(rows[i]["suite"]["row"].as_u64(), i + 1);
+  }
 }
 
 std::string find_in_path(const std::string& program) {
