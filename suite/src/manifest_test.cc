@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 
+#include "lib/src/platform/file_io.h"
 #include "lib/src/quote.h"
 #include "support/temp_dir.h"
 
@@ -103,6 +104,17 @@ TEST(ManifestTest, PathsOfAManifestInTheWorkingFolderStayAsWritten) {
   EXPECT_EQ((*rows)[0].options.cut_jbm_trace, "j.txt");
 }
 
+// A file named from a root of this system is taken as written: a temporary
+// folder's path, /tmp/... or on Windows C:\...
+TEST(ManifestTest, PathsFromARootStayAsWritten) {
+  TempDir dir;
+  const std::string ref = (dir.path() / "r.wav").string();
+  const Result<std::vector<SuiteRow>> rows = parse("id\tref\tcut\na\t" + ref + "\tc.wav\n");
+  ASSERT_TRUE(rows.ok()) << rows.status().message();
+  EXPECT_EQ((*rows)[0].options.ref_wav, ref);
+  EXPECT_EQ((*rows)[0].options.cut_wav, "pkg/c.wav");
+}
+
 TEST(ManifestTest, FoldersPairByRelativePathAndKeepOneSidedFilesAsRows) {
   TempDir dir;
   const std::string ref = (dir.path() / "ref").string();
@@ -129,6 +141,15 @@ TEST(ManifestTest, FoldersPairByRelativePathAndKeepOneSidedFilesAsRows) {
             "no reference file " + quote(ref + "/d.wav") + ": the file is only in --cut-dir");
   EXPECT_EQ((*rows)[3].id, "sub/c.WAV");
   EXPECT_FALSE((*rows)[3].unpaired.has_value());
+
+  // A folder given with a separator of this system at its end gets no
+  // second one.
+  for (const char separator : platform::path_separators()) {
+    SCOPED_TRACE(std::string("folder ending with ") + separator);
+    const Result<std::vector<SuiteRow>> ending = pair_directories(ref + separator, cut, {});
+    ASSERT_TRUE(ending.ok()) << ending.status().message();
+    EXPECT_EQ((*ending)[0].options.ref_wav, ref + separator + "a.wav");
+  }
 
   const Result<std::vector<SuiteRow>> missing = pair_directories(ref, cut + "/none", {});
   EXPECT_EQ(missing.status(),
