@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "cli/src/number_parse.h"
+#include "lib/src/platform/file_io.h"
 #include "lib/src/quote.h"
 
 namespace sonivex::suite {
@@ -114,8 +115,10 @@ class ManifestReader {
     return Status();
   }
 
+  // A file named from a root of this system (/x, on Windows also C:\x)
+  // as written; any other beside the manifest.
   std::string path_of(std::string_view cell) const {
-    if (cell.front() == '/') return std::string(cell);
+    if (platform::is_rooted(cell)) return std::string(cell);
     return base_ + std::string(cell);
   }
 
@@ -230,8 +233,12 @@ Result<std::set<std::string>> wav_files_below(const std::string& dir, std::strin
   return files;
 }
 
+// The folder as given, "/" unless it ends with a separator of this system
+// already, then the relative path.
 std::string join(const std::string& dir, const std::string& relative) {
-  if (!dir.empty() && dir.back() == '/') return dir + relative;
+  if (!dir.empty() && platform::path_separators().find(dir.back()) != std::string_view::npos) {
+    return dir + relative;
+  }
   return dir + "/" + relative;
 }
 

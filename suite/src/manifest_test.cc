@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <string>
 
+#include "lib/src/platform/file_io.h"
+#include "lib/src/quote.h"
 #include "support/temp_dir.h"
 
 namespace sonivex::suite {
@@ -102,6 +104,17 @@ TEST(ManifestTest, PathsOfAManifestInTheWorkingFolderStayAsWritten) {
   EXPECT_EQ((*rows)[0].options.cut_jbm_trace, "j.txt");
 }
 
+// A file named from a root of this system is taken as written: a temporary
+// folder's path, /tmp/... or on Windows C:\...
+TEST(ManifestTest, PathsFromARootStayAsWritten) {
+  TempDir dir;
+  const std::string ref = (dir.path() / "r.wav").string();
+  const Result<std::vector<SuiteRow>> rows = parse("id\tref\tcut\na\t" + ref + "\tc.wav\n");
+  ASSERT_TRUE(rows.ok()) << rows.status().message();
+  EXPECT_EQ((*rows)[0].options.ref_wav, ref);
+  EXPECT_EQ((*rows)[0].options.cut_wav, "pkg/c.wav");
+}
+
 TEST(ManifestTest, FoldersPairByRelativePathAndKeepOneSidedFilesAsRows) {
   TempDir dir;
   const std::string ref = (dir.path() / "ref").string();
@@ -119,17 +132,28 @@ TEST(ManifestTest, FoldersPairByRelativePathAndKeepOneSidedFilesAsRows) {
   EXPECT_EQ((*rows)[0].options.cut_wav, cut + "/a.wav");
   EXPECT_FALSE((*rows)[0].unpaired.has_value());
   EXPECT_EQ((*rows)[1].id, "b.wav");
+  // A one-sided file is named as it would have been opened, quoted as
+  // messages quote names (the backslashes of a Windows folder doubled).
   EXPECT_EQ((*rows)[1].unpaired,
-            "no file under test \"" + cut + "/b.wav\": the file is only in --ref-dir");
+            "no file under test " + quote(cut + "/b.wav") + ": the file is only in --ref-dir");
   EXPECT_EQ((*rows)[2].id, "d.wav");
   EXPECT_EQ((*rows)[2].unpaired,
-            "no reference file \"" + ref + "/d.wav\": the file is only in --cut-dir");
+            "no reference file " + quote(ref + "/d.wav") + ": the file is only in --cut-dir");
   EXPECT_EQ((*rows)[3].id, "sub/c.WAV");
   EXPECT_FALSE((*rows)[3].unpaired.has_value());
 
+  // A folder given with a separator of this system at its end gets no
+  // second one.
+  for (const char separator : platform::path_separators()) {
+    SCOPED_TRACE(std::string("folder ending with ") + separator);
+    const Result<std::vector<SuiteRow>> ending = pair_directories(ref + separator, cut, {});
+    ASSERT_TRUE(ending.ok()) << ending.status().message();
+    EXPECT_EQ((*ending)[0].options.ref_wav, ref + separator + "a.wav");
+  }
+
   const Result<std::vector<SuiteRow>> missing = pair_directories(ref, cut + "/none", {});
   EXPECT_EQ(missing.status(),
-            Status::reported_error("--cut-dir \"" + cut + "/none\" is not a folder"));
+            Status::reported_error("--cut-dir " + quote(cut + "/none") + " is not a folder"));
 }
 
 }  // namespace

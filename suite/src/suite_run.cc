@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "cli/src/progress_line.h"
+#include "lib/src/platform/file_io.h"
 #include "lib/src/quote.h"
 #include "suite/src/command_line.h"
 #include "suite/src/html_report.h"
@@ -255,6 +256,12 @@ int merge(const MergeCommand& command) {
 }  // namespace
 
 int run_suite(int argc, char** argv) {
+  // Rows, totals and messages leave as the bytes written ("\n", not "\r\n"
+  // on Windows), and a closed standard stream is filled so that an output
+  // file opened later cannot take its place and receive the rows.
+  if (!platform::prepare_standard_streams()) {
+    return input_fault("cannot reserve closed standard stream");
+  }
   const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
   const Command command = parse_command_line(args);
   if (const auto* help = std::get_if<HelpText>(&command)) {

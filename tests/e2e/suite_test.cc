@@ -1,7 +1,8 @@
 // End-to-end tests of sonivex-suite: rows with sonivex-cli's semantics, one
 // row's failure among good ones, manifest order under parallelism, manifest
-// faults, the JUnit file against a schema, the HTML report, shards merged
-// against one run, folder pairing, and the progress bar.
+// faults, standard output that cannot be written, the JUnit file against a
+// schema, the HTML report, shards merged against one run, folder pairing,
+// and the progress bar.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -10,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "lib/src/quote.h"
 #include "support/json_value.h"
 #include "support/run_program.h"
 #include "support/temp_dir.h"
@@ -26,12 +28,13 @@ std::string fixture(const std::string& name) {
 
 // Started like sonivex-cli: under the cross build's emulator when there is one.
 ProgramOutput run_suite(const std::vector<std::string>& args,
-                        StderrTarget err_target = StderrTarget::kPipe) {
+                        StderrTarget err_target = StderrTarget::kPipe,
+                        StdoutTarget target = StdoutTarget::kPipe) {
   std::vector<std::string> command = cli_command();
   command.back() = SONIVEX_SUITE_PATH;
   std::vector<std::string> all(command.begin() + 1, command.end());
   all.insert(all.end(), args.begin(), args.end());
-  return run_program(command.front(), all, StdoutTarget::kPipe, err_target);
+  return run_program(command.front(), all, target, err_target);
 }
 
 std::vector<std::string> lines_of(const std::string& text) {
@@ -125,6 +128,12 @@ struct Package {
          "clipped\t" + fixture("tone_ref.wav") + "\t" + fixture("tone_clipped.wav") + "\t\t1"});
   }
   std::string path(const std::string& name) const { return (dir.path() / name).string(); }
+  // A file named in the manifest relative to it, as the suite resolves it:
+  // the manifest's folder, "/", the name (on Windows after a folder written
+  // with backslashes).
+  std::string resolved(const std::string& name) const {
+    return fs::path(manifest).parent_path().string() + "/" + name;
+  }
 };
 
 TEST(SuiteTest, AFailingRowDoesNotStopTheOthersAndEachRowIsWhatSonivexCliSays) {
@@ -158,9 +167,9 @@ TEST(SuiteTest, AFailingRowDoesNotStopTheOthersAndEachRowIsWhatSonivexCliSays) {
   ASSERT_EQ(rows.size(), 7u);
   const std::vector<std::vector<std::string>> cli_args = {
       {fixture("speech_ref.wav"), fixture("speech_cut.wav")},
-      {package.path("none.wav"), fixture("tone_ref.wav")},
+      {package.resolved("none.wav"), fixture("tone_ref.wav")},
       {fixture("stereo_ref.wav"), fixture("stereo_cut.wav"), "--mld-max", "10"},
-      {package.path("garbage.wav"), fixture("tone_ref.wav")},
+      {package.resolved("garbage.wav"), fixture("tone_ref.wav")},
       {fixture("tone_ref.wav"), fixture("tone_ref.wav")},
       {fixture("tone_44k.wav"), fixture("tone_ref.wav"), "--no-fail"},
       {fixture("tone_ref.wav"), fixture("tone_clipped.wav"), "--no-fail"},
@@ -228,6 +237,32 @@ TEST(SuiteTest, ManifestFaultIsAUsageErrorThatNamesTheLineAndRunsNothing) {
   const ProgramOutput unwritable =
       run_suite({"--junit", (dir.path() / "no/such/dir/j.xml").string(), manifest});
   EXPECT_EQ(unwritable.status, 2);
+}
+
+// Standard output that cannot be written ends the run with status 2 once
+// the rows are through; the JSON Lines file still gets every row and nothing
+// else (with standard output closed, the file must not take its descriptor
+// and receive the rows printed there).
+TEST(SuiteTest, StandardOutputThatCannotBeWrittenIsAUsageFailure) {
+  SONIVEX_SKIP_UNLESS_TARGETS(StdoutTarget::kClosed);
+  SONIVEX_SKIP_UNLESS_TARGETS(StdoutTarget::kDevFull);
+  struct Case {
+    const char* name;
+    StdoutTarget target;
+  };
+  const Case cases[] = {{"closed", StdoutTarget::kClosed}, {"disk full", StdoutTarget::kDevFull}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Package package;
+    const std::string jsonl = package.path("out.jsonl");
+    const ProgramOutput run =
+        run_suite({"--jsonl", jsonl, package.manifest}, StderrTarget::kPipe, c.target);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err, "sonivex-suite: error: cannot write to standard output\n");
+    const std::vector<JsonValue> rows = read_jsonl(jsonl);
+    ASSERT_EQ(rows.size(), 7u);
+    for (size_t i = 0; i < rows.size(); ++i) EXPECT_EQ(rows[i]["suite"]["row"].as_u64(), i + 1);
+  }
 }
 
 std::string find_in_path(const std::string& program) {
@@ -408,22 +443,24 @@ TEST(SuiteTest, FoldersArePairedByRelativePathAndAOneSidedFileIsAFailingRow) {
                                             "only_ref.wav error 6", "sub/t.wav bit_exact 6"}));
   const std::vector<JsonValue> lines = read_jsonl(jsonl);
   ASSERT_EQ(lines.size(), 4u);
+  // The missing side named as the folder given, "/", the relative path.
   EXPECT_EQ(lines[1]["error"].as_string(),
-            "no reference file \"" + (ref / "only_cut.wav").string() +
-                "\": the file is only in --cut-dir");
+            "no reference file " + quote(ref.string() + "/only_cut.wav") +
+                ": the file is only in --cut-dir");
   EXPECT_EQ(lines[2]["error"].as_string(),
-            "no file under test \"" + (cut / "only_ref.wav").string() +
-                "\": the file is only in --ref-dir");
+            "no file under test " + quote(cut.string() + "/only_ref.wav") +
+                ": the file is only in --ref-dir");
   EXPECT_EQ(lines[2]["verdict"]["result"].as_string(), "error");
 }
 
 TEST(SuiteTest, ProgressBarOnlyWhenStandardErrorIsATerminal) {
   Package package;
+  const ProgramOutput pipe = run_suite({package.manifest});
+  EXPECT_EQ(pipe.err, "");
+  SONIVEX_SKIP_UNLESS_TARGETS(StdoutTarget::kPipe, StderrTarget::kTerminal);
   const ProgramOutput terminal = run_suite({package.manifest}, StderrTarget::kTerminal);
   EXPECT_NE(terminal.err.find("7/7 pairs, ETA"), std::string::npos) << terminal.err;
   EXPECT_TRUE(terminal.err.ends_with("\r\x1b[K")) << terminal.err;
-  const ProgramOutput pipe = run_suite({package.manifest});
-  EXPECT_EQ(pipe.err, "");
   EXPECT_EQ(without_timings(pipe.out), without_timings(terminal.out));
 }
 

@@ -89,6 +89,12 @@ void remove_file(const std::string& path);
 /// The directory separators of this system's paths: "/", on Windows "/\\".
 std::string_view path_separators();
 
+/// Whether `path` starts from a root rather than from the working folder:
+/// it begins with "/", on Windows also with "\\" or a drive ("C:\\x", "C:x",
+/// "\\\\server\\share"). A file that a manifest names without one is looked
+/// for beside the manifest.
+bool is_rooted(std::string_view path);
+
 /// The running process's id, to make temporary names unique among runs.
 uint64_t process_id();
 

@@ -128,6 +128,8 @@ void remove_file(const std::string& path) { ::unlink(path.c_str()); }
 
 std::string_view path_separators() { return "/"; }
 
+bool is_rooted(std::string_view path) { return !path.empty() && path.front() == '/'; }
+
 uint64_t process_id() { return static_cast<uint64_t>(::getpid()); }
 
 std::optional<FileIdentity> file_identity(const std::string& path) {

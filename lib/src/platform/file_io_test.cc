@@ -124,5 +124,38 @@ TEST(PlatformFileTest, SeparatorsAndProcessId) {
   EXPECT_NE(process_id(), 0u);
 }
 
+// A path from a root on this system: "/" everywhere; where "\" separates
+// too (Windows), also "\" and a drive letter with its colon.
+TEST(PlatformFileTest, RootedPaths) {
+  struct Case {
+    const char* path;
+    bool posix;
+    bool windows;
+  };
+  const Case cases[] = {
+      {"/abs/r.wav", true, true},
+      {"/", true, true},
+      {"r.wav", false, false},
+      {"pkg/r.wav", false, false},
+      {"./r.wav", false, false},
+      {"../r.wav", false, false},
+      {"", false, false},
+      {"C:\\pkg\\r.wav", false, true},
+      {"c:/pkg/r.wav", false, true},
+      {"Z:r.wav", false, true},
+      {"\\pkg\\r.wav", false, true},
+      {"\\\\server\\share\\r.wav", false, true},
+      {"1:/r.wav", false, false},
+      {"@:/r.wav", false, false},
+      {":r.wav", false, false},
+      {"r:", false, true},
+      {"pkg\\r.wav", false, false},
+  };
+  const bool windows_paths = path_separators().find('\\') != std::string_view::npos;
+  for (const Case& c : cases) {
+    EXPECT_EQ(is_rooted(c.path), windows_paths ? c.windows : c.posix) << c.path;
+  }
+}
+
 }  // namespace
 }  // namespace sonivex::platform

@@ -283,6 +283,14 @@ void remove_file(const std::string& path) {
 
 std::string_view path_separators() { return "/\\"; }
 
+bool is_rooted(std::string_view path) {
+  if (path.empty()) return false;
+  if (path.front() == '/' || path.front() == '\\') return true;
+  // A drive letter and its colon, with or without a separator after them.
+  const char letter = static_cast<char>(path.front() | 0x20);
+  return path.size() >= 2 && path[1] == ':' && letter >= 'a' && letter <= 'z';
+}
+
 uint64_t process_id() { return ::GetCurrentProcessId(); }
 
 std::optional<FileIdentity> file_identity(const std::string& path) {

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "lib/src/quote.h"
 #include "support/status_testing.h"
 #include "support/temp_dir.h"
 
@@ -246,13 +247,13 @@ TEST(ReadTraceFileTest, BoundedLinesAndFiles) {
   const std::string long_line =
       dir.write("long.txt", "1;1\r\n1;1\r\n" + std::string((size_t{1} << 20) + 1, '2'));
   EXPECT_STATUS(read_trace_file(long_line, "JBM trace file"), kFatal,
-                "failed to read JBM trace file: line 3 of \"" + long_line +
-                    "\" is longer than 1 MiB");
+                "failed to read JBM trace file: line 3 of " + quote(long_line) +
+                    " is longer than 1 MiB");
   std::string rows;
   while (rows.size() <= (size_t{64} << 20)) rows += std::string(1023, '1') + "\n";
   const std::string large = dir.write("large.txt", rows);
   EXPECT_STATUS(read_trace_file(large, "time scaling trace file"), kFatal,
-                "failed to read time scaling trace file: \"" + large + "\" is larger than 64 MiB");
+                "failed to read time scaling trace file: " + quote(large) + " is larger than 64 MiB");
 }
 
 TEST(ReadTraceFileTest, InvalidUtf8) {
