@@ -11,6 +11,7 @@
 
 #include "cli/src/number_parse.h"
 #include "lib/src/platform/file_io.h"
+#include "lib/src/platform/fs_path.h"
 #include "lib/src/quote.h"
 
 namespace sonivex::suite {
@@ -63,7 +64,7 @@ class ManifestReader {
  public:
   ManifestReader(const std::string& path, const CompareOptions& defaults)
       : path_(path), defaults_(defaults) {
-    const std::string parent = std::filesystem::path(path).parent_path().string();
+    const std::string parent = platform::utf8_name(platform::fs_path(path).parent_path());
     base_ = parent.empty() ? std::string() : parent + "/";
   }
 
@@ -208,7 +209,7 @@ class ManifestReader {
 };
 
 bool is_wav_name(const std::filesystem::path& path) {
-  std::string extension = path.extension().string();
+  std::string extension = platform::utf8_name(path.extension());
   std::transform(extension.begin(), extension.end(), extension.begin(),
                  [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   return extension == ".wav";
@@ -216,15 +217,16 @@ bool is_wav_name(const std::filesystem::path& path) {
 
 Result<std::set<std::string>> wav_files_below(const std::string& dir, std::string_view flag) {
   std::error_code error;
-  if (!std::filesystem::is_directory(dir, error)) {
+  const std::filesystem::path root = platform::fs_path(dir);
+  if (!std::filesystem::is_directory(root, error)) {
     return Status::reported_error(std::string(flag) + " " + quote(dir) + " is not a folder");
   }
   std::set<std::string> files;
   std::filesystem::recursive_directory_iterator it(
-      dir, std::filesystem::directory_options::follow_directory_symlink, error);
+      root, std::filesystem::directory_options::follow_directory_symlink, error);
   for (; !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
     if (!it->is_regular_file(error) || !is_wav_name(it->path())) continue;
-    files.insert(std::filesystem::relative(it->path(), dir, error).generic_string());
+    files.insert(platform::utf8_generic_name(std::filesystem::relative(it->path(), root, error)));
   }
   if (error) {
     return Status::reported_error("cannot list " + std::string(flag) + " " + quote(dir) + ": " +
@@ -252,7 +254,7 @@ Result<std::vector<SuiteRow>> parse_manifest(std::string_view text,
 
 Result<std::vector<SuiteRow>> read_manifest(const std::string& manifest_path,
                                             const CompareOptions& defaults) {
-  std::ifstream in(manifest_path, std::ios::binary);
+  std::ifstream in(platform::fs_path(manifest_path), std::ios::binary);
   if (!in) return Status::reported_error("cannot read manifest " + quote(manifest_path));
   std::ostringstream text;
   text << in.rdbuf();

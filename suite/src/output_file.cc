@@ -8,6 +8,7 @@
 #include <random>
 #include <system_error>
 
+#include "lib/src/platform/fs_path.h"
 #include "lib/src/quote.h"
 
 namespace sonivex::suite {
@@ -23,13 +24,13 @@ std::string temp_name_for(const std::string& path) {
     return (uint64_t{device()} << 32) ^ device() ^
            static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
   }();
-  const std::filesystem::path target(path);
+  const std::filesystem::path target = platform::fs_path(path);
   char tag[48];
   std::snprintf(tag, sizeof tag, ".%016llx.%u.tmp", static_cast<unsigned long long>(process_tag),
                 counter++);
   std::string name = ".";
-  name.append(target.filename().string()).append(tag);
-  return (target.parent_path() / name).string();
+  name.append(platform::utf8_name(target.filename())).append(tag);
+  return platform::utf8_name(target.parent_path() / platform::fs_path(name));
 }
 
 std::string errno_text() { return std::generic_category().message(errno); }
@@ -42,7 +43,7 @@ OutputFile::~OutputFile() {
   if (temp_path_.empty() || committed_) return;
   if (stream_.is_open()) stream_.close();
   std::error_code ignored;
-  std::filesystem::remove(temp_path_, ignored);
+  std::filesystem::remove(platform::fs_path(temp_path_), ignored);
 }
 
 Status OutputFile::failure(const std::string& reason) const {
@@ -52,7 +53,7 @@ Status OutputFile::failure(const std::string& reason) const {
 Status OutputFile::open() {
   temp_path_ = temp_name_for(path_);
   errno = 0;
-  stream_.open(temp_path_, std::ios::binary | std::ios::trunc);
+  stream_.open(platform::fs_path(temp_path_), std::ios::binary | std::ios::trunc);
   if (!stream_) {
     const std::string reason = errno != 0 ? errno_text() : "cannot create a file beside it";
     temp_path_.clear();
@@ -73,7 +74,7 @@ Status OutputFile::commit() {
   stream_.close();
   if (stream_.fail()) return failure(errno != 0 ? errno_text() : "write failed");
   std::error_code error;
-  std::filesystem::rename(temp_path_, path_, error);
+  std::filesystem::rename(platform::fs_path(temp_path_), platform::fs_path(path_), error);
   if (error) return failure(error.message());
   committed_ = true;
   return Status();

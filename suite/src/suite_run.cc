@@ -13,6 +13,7 @@
 
 #include "cli/src/progress_line.h"
 #include "lib/src/platform/file_io.h"
+#include "lib/src/platform/fs_path.h"
 #include "lib/src/quote.h"
 #include "suite/src/command_line.h"
 #include "suite/src/html_report.h"
@@ -58,7 +59,7 @@ class SuiteOutputs {
   Status open() {
     if (paths_.html) {
       std::error_code error;
-      std::filesystem::create_directories(*paths_.html, error);
+      std::filesystem::create_directories(platform::fs_path(*paths_.html), error);
       if (error) {
         return Status::fatal("cannot create the folder " + quote(*paths_.html) + ": " +
                              error.message());
@@ -104,7 +105,7 @@ class SuiteOutputs {
 
  private:
   static std::string join(const std::string& dir, const std::string& name) {
-    return (std::filesystem::path(dir) / name).string();
+    return platform::utf8_name(platform::fs_path(dir) / platform::fs_path(name));
   }
 
   void keep(const Status& status) {
@@ -188,7 +189,7 @@ Result<ShardIndex> index_shards(const std::vector<std::string>& inputs) {
   uint64_t rows = 0;
   std::string rows_from;
   for (size_t f = 0; f < inputs.size(); ++f) {
-    std::ifstream in(inputs[f], std::ios::binary);
+    std::ifstream in(platform::fs_path(inputs[f]), std::ios::binary);
     if (!in) return Status::reported_error("cannot read " + quote(inputs[f]));
     uint64_t previous = 0;
     size_t number = 0;
@@ -239,7 +240,9 @@ int merge(const MergeCommand& command) {
   SuiteOutputs outputs(command.outputs);
   if (Status status = outputs.open(); !status.ok()) return input_fault(status.message());
   std::vector<std::ifstream> files;
-  for (const std::string& input : command.inputs) files.emplace_back(input, std::ios::binary);
+  for (const std::string& input : command.inputs) {
+    files.emplace_back(platform::fs_path(input), std::ios::binary);
+  }
   for (size_t file : index->file_of_row) {
     std::string line;
     std::getline(files[file], line);
@@ -262,7 +265,9 @@ int run_suite(int argc, char** argv) {
   if (!platform::prepare_standard_streams()) {
     return input_fault("cannot reserve closed standard stream");
   }
-  const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+  // UTF-8 on every system: on Windows from the wide-character command line.
+  const std::vector<std::string> utf8 = platform::utf8_arguments(argc, argv);
+  const std::vector<std::string> args(utf8.begin() + (utf8.empty() ? 0 : 1), utf8.end());
   const Command command = parse_command_line(args);
   if (const auto* help = std::get_if<HelpText>(&command)) {
     std::fputs(help->text.c_str(), stdout);
