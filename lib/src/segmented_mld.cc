@@ -13,35 +13,6 @@ uint64_t ceil_div(uint64_t a, uint64_t b) { return a / b + (a % b != 0); }
 
 uint64_t loudness_frames_for(uint64_t samples) { return ceil_div(samples, kLoudnessHop); }
 
-// Collects the per-segment differences in segment order and keeps the
-// running counts, maximum and total.
-class MldAccumulator {
- public:
-  explicit MldAccumulator(SegmentedMld& results) : results_(results) {}
-
-  void skip() { results_.segment_mld.push_back(std::nullopt); }
-
-  // Returns true when `d` is a new maximum (strictly larger: on ties the
-  // earliest segment keeps the location).
-  bool add(float sum_ref, float sum_cut, float d) {
-    results_.segment_mld.push_back(d);
-    if (sum_cut > sum_ref) ++results_.louder;
-    if (sum_cut < sum_ref) ++results_.quieter;
-    const bool new_max = d > results_.max;
-    if (new_max) results_.max = d;
-    total_ += d;
-    ++present_;
-    return new_max;
-  }
-
-  void finish() { results_.avg = present_ == 0 ? 0.0f : total_ / static_cast<float>(present_); }
-
- private:
-  SegmentedMld& results_;
-  float total_ = 0.0f;
-  uint64_t present_ = 0;
-};
-
 Status check_loudness_shapes(const MldSide& ref, const MldSide& cut) {
   SONIVEX_RETURN_IF_ERROR(check_eq(ref.loudness.frames, loudness_frames_for(ref.len_post_tsm),
                                    "The reference loudness frames must cover the post-scaled audio"));
@@ -111,8 +82,7 @@ Status evaluate_segments(const MldSide& ref, const MldSide& cut, bool ignore_sca
   const uint64_t segments = loudness_frames_for(orig_len);
   const size_t bands = ref.loudness.bands;
   SegmentCoverage coverage(ignore_scaled, ref.len_post_tsm, cut.len_post_tsm);
-  MldAccumulator acc(results);
-  results.segment_mld.reserve(segments);
+  MldAccumulator acc(results, /*keep_list=*/true, segments);
 
   for (uint64_t k = 0; k < segments; ++k) {
     SONIVEX_ASSIGN_OR_RETURN(const SegmentPlace place,
@@ -256,6 +226,31 @@ Result<SegmentedMld> evaluate_mld(const MldSide& ref, const MldSide& cut, bool i
     evaluate_frames(ref.loudness, cut.loudness, results);
   }
   return results;
+}
+
+MldAccumulator::MldAccumulator(SegmentedMld& results, bool keep_list, uint64_t segments)
+    : results_(results), keep_list_(keep_list) {
+  if (keep_list_) results_.segment_mld.reserve(segments);
+}
+
+void MldAccumulator::skip() {
+  if (keep_list_) results_.segment_mld.push_back(std::nullopt);
+}
+
+bool MldAccumulator::add(float sum_ref, float sum_cut, float d) {
+  if (keep_list_) results_.segment_mld.push_back(d);
+  if (sum_cut > sum_ref) ++results_.louder;
+  if (sum_cut < sum_ref) ++results_.quieter;
+  const bool new_max = d > results_.max;
+  if (new_max) results_.max = d;
+  total_ += d;
+  ++present_;
+  return new_max;
+}
+
+void MldAccumulator::finish() {
+  results_.avg = present_ == 0 ? 0.0f : total_ / static_cast<float>(present_);
+  if (!keep_list_) results_.evaluated_without_list = present_;
 }
 
 }  // namespace sonivex

@@ -50,6 +50,29 @@ struct SegmentedMld {
   float quieter_pct() const;
 };
 
+/// One channel's results as its segments come, in segment order: the
+/// louder and quieter counts, the maximum, the average, and every segment's
+/// value when the list is kept (reserved for `segments`).
+class MldAccumulator {
+ public:
+  explicit MldAccumulator(SegmentedMld& results, bool keep_list = true, uint64_t segments = 0);
+
+  /// A segment left out of the evaluation.
+  void skip();
+  /// An evaluated segment: both sides' loudness sums and their difference
+  /// `d`. True when `d` is a new maximum (strictly larger: on ties the
+  /// earliest segment keeps the location).
+  bool add(float sum_ref, float sum_cut, float d);
+  /// The average, after the last segment.
+  void finish();
+
+ private:
+  SegmentedMld& results_;
+  bool keep_list_;
+  float total_ = 0.0f;
+  uint64_t present_ = 0;
+};
+
 /// One side as the evaluation sees it. `mapping` is null for an unscaled
 /// side, whose lengths are then both its sample count.
 struct MldSide {

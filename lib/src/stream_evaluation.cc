@@ -368,43 +368,6 @@ class LoudnessPass {
   };
 };
 
-// One channel's running MLD, as MldAccumulator keeps it.
-class RunningMld {
- public:
-  RunningMld(bool keep_list, uint64_t segments) : keep_list_(keep_list) {
-    if (keep_list_) results_.segment_mld.reserve(segments);
-  }
-
-  void skip() {
-    if (keep_list_) results_.segment_mld.push_back(std::nullopt);
-  }
-
-  bool add(float sum_ref, float sum_cut, float d) {
-    if (keep_list_) results_.segment_mld.push_back(d);
-    if (sum_cut > sum_ref) ++results_.louder;
-    if (sum_cut < sum_ref) ++results_.quieter;
-    const bool new_max = d > results_.max;
-    if (new_max) results_.max = d;
-    total_ += d;
-    ++present_;
-    return new_max;
-  }
-
-  SegmentedMld finish() {
-    results_.avg = present_ == 0 ? 0.0f : total_ / static_cast<float>(present_);
-    if (!keep_list_) results_.evaluated_without_list = present_;
-    return std::move(results_);
-  }
-
-  SegmentedMld& results() { return results_; }
-
- private:
-  bool keep_list_;
-  SegmentedMld results_;
-  float total_ = 0.0f;
-  uint64_t present_ = 0;
-};
-
 // Each segment's values across the channels, told to the observer as soon
 // as the last channel's is known.
 class SegmentTeller {
@@ -498,7 +461,7 @@ Status add_segment_regions(const ComparisonSetup& setup, const PairLengths& l,
 
 // Pass 2 without mappings: loudness frame f of both sides is segment f.
 Status evaluate_frames(LoudnessPass& pass, SideLoudness& ref, SideLoudness& cut,
-                       std::vector<RunningMld>& mlds, std::vector<uint64_t>& f_max,
+                       std::vector<MldAccumulator>& mlds, std::vector<uint64_t>& f_max,
                        SegmentTeller& teller) {
   const uint64_t frames = std::min(ref.frames(), cut.frames());
   const uint16_t channels = static_cast<uint16_t>(mlds.size());
@@ -530,8 +493,8 @@ Status evaluate_frames(LoudnessPass& pass, SideLoudness& ref, SideLoudness& cut,
 
 // Pass 2 with a mapping on the side under test: the segments of unscaled time.
 Status evaluate_segments(const ComparisonSetup& setup, const PairLengths& l, LoudnessPass& pass,
-                         SideLoudness& ref, SideLoudness& cut, std::vector<RunningMld>& mlds,
-                         SegmentTeller& teller) {
+                         SideLoudness& ref, SideLoudness& cut, std::vector<MldAccumulator>& mlds,
+                         std::vector<SegmentedMld>& results, SegmentTeller& teller) {
   const uint64_t orig_len = std::min(l.ref_pre, l.cut_pre);
   const uint64_t segments = ceil_div(orig_len, kLoudnessHop);
   const uint16_t channels = static_cast<uint16_t>(mlds.size());
@@ -542,7 +505,7 @@ Status evaluate_segments(const ComparisonSetup& setup, const PairLengths& l, Lou
         place_segment(k, orig_len, setup.ref_mapping.get(), setup.cut_mapping.get(),
                       setup.config.ignore_scaled, kLoudnessHop));
     if (place.skipped) {
-      for (RunningMld& mld : mlds) mld.skip();
+      for (MldAccumulator& mld : mlds) mld.skip();
       teller.skipped(k);
       continue;
     }
@@ -561,8 +524,8 @@ Status evaluate_segments(const ComparisonSetup& setup, const PairLengths& l, Lou
         d += std::fabs(r_b - c_b);
       }
       if (mlds[c].add(sum_ref, sum_cut, d)) {
-        mlds[c].results().max_range_ref = place.aligned_ref;
-        mlds[c].results().max_range_cut = place.aligned_cut;
+        results[c].max_range_ref = place.aligned_ref;
+        results[c].max_range_cut = place.aligned_cut;
       }
       teller.set(c, d);
     }
@@ -696,7 +659,13 @@ Result<Evaluation> evaluate_in_blocks(const ComparisonSetup& setup, WavBlockRead
   const uint64_t segments =
       segmented ? ceil_div(std::min(l.ref_pre, l.cut_pre), kLoudnessHop)
                 : std::min(ref_loudness.frames(), cut_loudness.frames());
-  std::vector<RunningMld> mlds(channels, RunningMld(options.keep_segment_mld, segments));
+  // Each channel's results, filled by its accumulator (which refers to it).
+  std::vector<SegmentedMld> results(channels);
+  std::vector<MldAccumulator> mlds;
+  mlds.reserve(channels);
+  for (SegmentedMld& channel_results : results) {
+    mlds.emplace_back(channel_results, options.keep_segment_mld, segments);
+  }
   LoudnessPass pass(ref_loudness, cut_loudness, channels, jobs);
   std::vector<uint64_t> f_max(channels, 0);
   std::vector<ChannelStatistics> statistics(channels);
@@ -713,7 +682,7 @@ Result<Evaluation> evaluate_in_blocks(const ComparisonSetup& setup, WavBlockRead
   SegmentTeller teller(options.observer, channels);
   if (segmented) {
     SONIVEX_RETURN_IF_ERROR(
-        evaluate_segments(setup, l, pass, ref_loudness, cut_loudness, mlds, teller));
+        evaluate_segments(setup, l, pass, ref_loudness, cut_loudness, mlds, results, teller));
     if (options.statistics) {
       SONIVEX_ASSIGN_OR_RETURN(statistics, statistics_pass(setup, ref, cut, walks, block_frames));
     }
@@ -733,7 +702,8 @@ Result<Evaluation> evaluate_in_blocks(const ComparisonSetup& setup, WavBlockRead
   }
   evaluation.channels.reserve(channels);
   for (uint16_t c = 0; c < channels; ++c) {
-    SegmentedMld mld = mlds[c].finish();
+    mlds[c].finish();
+    SegmentedMld mld = std::move(results[c]);
     if (!segmented) {
       mld.max_range_ref = {kLoudnessHop * f_max[c], kLoudnessHop * f_max[c] + kLoudnessHop};
       mld.max_range_cut = mld.max_range_ref;
