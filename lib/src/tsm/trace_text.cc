@@ -88,51 +88,28 @@ bool equals_ignoring_case(std::string_view text, std::string_view lower_word) {
   return true;
 }
 
-// The decimal grammar of a float cell after its sign. On success gives the
-// decimal magnitude of the value (the power of ten of its leading digit plus
-// one, roughly), which tells an overflow from an underflow when the value
-// lies outside the double range.
-std::optional<int64_t> scan_decimal(std::string_view body) {
+// Whether a float cell, after its sign, follows the decimal grammar: digits
+// with an optional fraction (at least one digit in all), then an optional
+// exponent with at least one digit, and nothing else.
+bool is_decimal(std::string_view body) {
   size_t i = 0;
-  int64_t integer_significant = 0;  // integer digits after leading zeros
-  while (i < body.size() && is_digit(body[i])) {
-    if (integer_significant > 0 || body[i] != '0') ++integer_significant;
-    ++i;
-  }
-  const size_t integer_digits = i;
-  size_t fraction_digits = 0;
-  int64_t fraction_leading_zeros = 0;
-  bool fraction_nonzero_seen = false;
+  const auto skip_digits = [&body, &i] {
+    const size_t start = i;
+    while (i < body.size() && is_digit(body[i])) ++i;
+    return i - start;
+  };
+  size_t digits = skip_digits();
   if (i < body.size() && body[i] == '.') {
     ++i;
-    while (i < body.size() && is_digit(body[i])) {
-      if (body[i] != '0') fraction_nonzero_seen = true;
-      if (!fraction_nonzero_seen) ++fraction_leading_zeros;
-      ++fraction_digits;
-      ++i;
-    }
+    digits += skip_digits();
   }
-  if (integer_digits == 0 && fraction_digits == 0) return std::nullopt;
-  int64_t exponent = 0;
+  if (digits == 0) return false;
   if (i < body.size() && (body[i] == 'e' || body[i] == 'E')) {
     ++i;
-    bool exponent_negative = false;
-    if (i < body.size() && (body[i] == '+' || body[i] == '-')) {
-      exponent_negative = body[i] == '-';
-      ++i;
-    }
-    const size_t exponent_start = i;
-    while (i < body.size() && is_digit(body[i])) {
-      // Saturates far beyond any double exponent.
-      if (exponent < 1000000000) exponent = exponent * 10 + (body[i] - '0');
-      ++i;
-    }
-    if (i == exponent_start) return std::nullopt;
-    if (exponent_negative) exponent = -exponent;
+    if (i < body.size() && (body[i] == '+' || body[i] == '-')) ++i;
+    if (skip_digits() == 0) return false;
   }
-  if (i != body.size()) return std::nullopt;
-  const int64_t leading = integer_significant > 0 ? integer_significant : -fraction_leading_zeros;
-  return leading + exponent;
+  return i == body.size();
 }
 
 const char* cell_error_name(CellError error) {
@@ -238,10 +215,9 @@ std::variant<double, CellError> parse_float_cell(std::string_view cell) {
   }
   if (equals_ignoring_case(body, "nan")) return std::numeric_limits<double>::quiet_NaN();
 
-  const std::optional<int64_t> magnitude = scan_decimal(body);
-  if (!magnitude) return CellError::Invalid;
-  // scan_decimal has accepted exactly the grammar the decimal reader reads;
-  // a value beyond the double range reads as infinity, one below it as zero.
+  if (!is_decimal(body)) return CellError::Invalid;
+  // The decimal reader reads exactly this grammar, correctly rounded; a value
+  // beyond the double range reads as infinity, one below it as zero.
   const std::optional<double> value = parse_decimal_double(body);
   if (!value) return CellError::Invalid;
   return negative ? -*value : *value;
