@@ -4,10 +4,10 @@
 // than a block, and files read from a pipe. Every run here goes through
 // run_cli, which repeats it with the whole-file reference program and
 // requires the same bytes (output, errors, exit status, plot, JSON).
-#include <fcntl.h>
 #include <gtest/gtest.h>
+#if SONIVEX_POSIX_TESTS
 #include <sys/stat.h>
-#include <unistd.h>
+#endif
 
 #include <cmath>
 #include <cstdint>
@@ -165,7 +165,7 @@ TEST(LongInputsTest, SameBytesAsTheWholeFilePath) {
 ProgramOutput run_with_pipe(const std::string& program, const std::vector<std::string>& args,
                             const std::string& fifo, const std::string& bytes) {
   std::thread writer([&] { std::ofstream(fifo, std::ios::binary) << bytes; });
-  const ProgramOutput output = run_program(program, args);
+  const ProgramOutput output = run_command(launch_command(program), args);
   writer.join();
   return output;
 }
@@ -175,6 +175,9 @@ ProgramOutput run_with_pipe(const std::string& program, const std::vector<std::s
 // own turn: a writer that opened the pipe again while the first reader still
 // held it would lose its reader.)
 TEST(LongInputsTest, PipesAreReadWhole) {
+#if !SONIVEX_POSIX_TESTS
+  GTEST_SKIP() << "needs a named pipe (mkfifo), which this system does not have";
+#else
   const Inputs& in = inputs();
   const TempDir dir;
   const std::string fifo = (dir.path() / "cut.fifo").string();
@@ -187,6 +190,7 @@ TEST(LongInputsTest, PipesAreReadWhole) {
   const ProgramOutput from_file = run_cli({in.ref, in.plain_cut, "-s"});
   EXPECT_EQ(blocks.out, from_file.out);
   EXPECT_EQ(blocks.status, from_file.status);
+#endif
 }
 
 }  // namespace
