@@ -1,8 +1,8 @@
-#include "cli/src/cli_arguments.h"
+#include "cli_arguments.h"
 
 #include <array>
 
-#include "cli/src/fatal_stop.h"
+#include "fatal_stop.h"
 
 namespace sonivex {
 namespace {

@@ -1,4 +1,4 @@
-#include "cli/src/output_paths.h"
+#include "output_paths.h"
 
 #include <filesystem>
 #include <optional>
@@ -6,10 +6,10 @@
 #include <system_error>
 #include <vector>
 
-#include "cli/src/cli_arguments.h"
-#include "cli/src/usage.h"
-#include "lib/src/platform/file_io.h"
-#include "lib/src/quote.h"
+#include "cli_arguments.h"
+#include "usage.h"
+#include "sonivex_support/platform/file_io.h"
+#include "sonivex_support/quote.h"
 
 namespace sonivex {
 namespace {

@@ -1,6 +1,6 @@
 // The CTest measurement line, for test harnesses that collect the MLD.
-#ifndef SONIVEX_CLI_CTEST_MEASUREMENT_H_
-#define SONIVEX_CLI_CTEST_MEASUREMENT_H_
+#ifndef SONIVEX_CTEST_MEASUREMENT_H_
+#define SONIVEX_CTEST_MEASUREMENT_H_
 
 #include <string>
 
@@ -15,4 +15,4 @@ std::string ctest_measurement(float overall_mld);
 
 }  // namespace sonivex
 
-#endif  // SONIVEX_CLI_CTEST_MEASUREMENT_H_
+#endif  // SONIVEX_CTEST_MEASUREMENT_H_

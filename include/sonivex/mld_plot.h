@@ -4,8 +4,8 @@
 // Self-contained (no scripts, fonts or links), readable for ten minutes of
 // audio in sixteen channels: each pixel column shows the largest value of
 // the segments it covers, so no peak is lost.
-#ifndef SONIVEX_CLI_MLD_PLOT_H_
-#define SONIVEX_CLI_MLD_PLOT_H_
+#ifndef SONIVEX_MLD_PLOT_H_
+#define SONIVEX_MLD_PLOT_H_
 
 #include <cstdint>
 #include <functional>
@@ -15,8 +15,8 @@
 #include <string_view>
 #include <vector>
 
-#include "lib/src/tsm/mapping.h"
 #include "sonivex/compare.h"
+#include "sonivex/comparison_detail.h"
 #include "sonivex/loudness.h"
 #include "sonivex/segment_mld_list.h"
 #include "sonivex/segment_observer.h"
@@ -117,4 +117,4 @@ class MldPlotSeriesBuilder : public SegmentObserver {
 
 }  // namespace sonivex
 
-#endif  // SONIVEX_CLI_MLD_PLOT_H_
+#endif  // SONIVEX_MLD_PLOT_H_

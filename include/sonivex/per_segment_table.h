@@ -1,49 +1,60 @@
 // The per-segment MLD table: one row per 2 ms loudness segment of unscaled
-// time, each channel's MLD for it, and where it lies in each time-scaled file.
-#ifndef SONIVEX_CLI_PER_SEGMENT_TABLE_H_
-#define SONIVEX_CLI_PER_SEGMENT_TABLE_H_
+// time, each channel's MLD for it, and where it lies in each time-scaled file
+// (the scaled columns appear for a side with a mapping only).
+#ifndef SONIVEX_PER_SEGMENT_TABLE_H_
+#define SONIVEX_PER_SEGMENT_TABLE_H_
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
-#include <vector>
+#include <string_view>
 
-#include "lib/src/tsm/mapping.h"
+#include "sonivex/comparison_detail.h"
 #include "sonivex/segment_observer.h"
+#include "sonivex/status.h"
 
 namespace sonivex {
 
-/// One side's mapping with its file's sample rate, for the scaled columns.
-struct ScaledSide {
-  const TsmMapping* mapping = nullptr;
-  uint32_t sample_rate = 0;
-};
+/// The header line, for `channels` channels of the comparison `detail`
+/// describes.
+std::string render_per_segment_header(size_t channels, const ComparisonDetail& detail);
 
-/// The header line, for `channels` channels.
-std::string render_per_segment_header(size_t channels, const ScaledSide& ref,
-                                      const ScaledSide& cut);
+/// The row of segment k: its MLD in each channel, absent where skipped. An
+/// invariant failure when a scaled side has no sample rate or an empty
+/// mapping.
+Result<std::string> render_per_segment_row(uint64_t k, std::span<const std::optional<float>> mld,
+                                           const ComparisonDetail& detail);
 
-/// The row of segment k: its MLD in each channel, absent where skipped.
-std::string render_per_segment_row(uint32_t k, std::span<const std::optional<float>> mld,
-                                   const ScaledSide& ref, const ScaledSide& cut);
+/// Where a printer's text goes, piece by piece in order; its first failure
+/// ends the printing.
+using TextSink = std::function<Status(std::string_view)>;
 
-/// Prints the table on standard output as the comparison tells its
-/// segments: the header at the start, each row as soon as it is known, so
-/// that the table of a long file takes no memory.
+/// Prints the table as the comparison tells its segments: the header at the
+/// start, each row as soon as it is known, so that the table of a long file
+/// takes no memory. Use it as CompareOptions::segment_observer; after the
+/// comparison, status() says whether everything was printed.
 class PerSegmentTablePrinter : public SegmentObserver {
  public:
+  explicit PerSegmentTablePrinter(TextSink sink) : sink_(std::move(sink)) {}
+
   void begin(uint64_t segments, uint16_t channels, const ComparisonDetail& detail) override;
   void segment(uint64_t k, std::span<const std::optional<float>> mld) override;
   /// The header was printed.
   bool begun() const { return begun_; }
+  /// The first failure, of a row or of the sink; nothing is printed after it.
+  const Status& status() const { return status_; }
 
  private:
-  ScaledSide ref_;
-  ScaledSide cut_;
+  void print(const Result<std::string>& text);
+
+  TextSink sink_;
+  ComparisonDetail detail_;
   bool begun_ = false;
+  Status status_;
 };
 
 }  // namespace sonivex
 
-#endif  // SONIVEX_CLI_PER_SEGMENT_TABLE_H_
+#endif  // SONIVEX_PER_SEGMENT_TABLE_H_

@@ -1,18 +1,23 @@
-// The human-readable diagnosis printed when two files are not bit-exact.
-#ifndef SONIVEX_CLI_TEXT_REPORT_H_
-#define SONIVEX_CLI_TEXT_REPORT_H_
+// The human-readable diagnosis sonivex-cli prints when two files are not
+// bit-exact: a header naming both files, the length lines, the ignored
+// regions and one block per channel (first difference, distortions, MLD).
+#ifndef SONIVEX_TEXT_REPORT_H_
+#define SONIVEX_TEXT_REPORT_H_
 
 #include <string>
 
 #include "sonivex/report.h"
+#include "sonivex/status.h"
 
 namespace sonivex {
 
-/// The whole text report: header, length lines, ignored regions, one block
-/// per channel. File names appear as typed on the command line.
-std::string render_text_report(const Report& report, const std::string& ref_name,
-                               const std::string& cut_name);
+/// The whole text report of `report`, with the file names as they are to
+/// appear (sonivex-cli: as typed on the command line). An invariant failure
+/// for a report that is not self-consistent (an ignored region that ends
+/// before it starts).
+Result<std::string> render_text_report(const Report& report, const std::string& ref_name,
+                                       const std::string& cut_name);
 
 }  // namespace sonivex
 
-#endif  // SONIVEX_CLI_TEXT_REPORT_H_
+#endif  // SONIVEX_TEXT_REPORT_H_

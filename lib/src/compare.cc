@@ -9,13 +9,13 @@
 
 #include "lib/src/check.h"
 #include "lib/src/compare_paths.h"
-#include "lib/src/comparison_detail.h"
 #include "lib/src/evaluation.h"
 #include "lib/src/report.h"
 #include "lib/src/stream_evaluation.h"
 #include "lib/src/trace_inputs.h"
 #include "lib/src/wav.h"
 #include "lib/src/wav_diff.h"
+#include "sonivex/comparison_detail.h"
 
 namespace sonivex {
 

@@ -1,6 +1,6 @@
-#include "cli/src/ctest_measurement.h"
+#include "sonivex/ctest_measurement.h"
 
-#include "lib/src/number_format.h"
+#include "sonivex_support/number_format.h"
 
 namespace sonivex {
 

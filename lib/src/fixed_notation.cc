@@ -1,4 +1,4 @@
-#include "cli/src/fixed_notation.h"
+#include "lib/src/fixed_notation.h"
 
 #include <charconv>
 #include <cmath>

@@ -1,6 +1,6 @@
 // Fixed-notation numbers of the text report.
-#ifndef SONIVEX_CLI_FIXED_NOTATION_H_
-#define SONIVEX_CLI_FIXED_NOTATION_H_
+#ifndef SONIVEX_LIB_FIXED_NOTATION_H_
+#define SONIVEX_LIB_FIXED_NOTATION_H_
 
 #include <string>
 
@@ -12,4 +12,4 @@ std::string format_fixed(float value, int decimals);
 
 }  // namespace sonivex
 
-#endif  // SONIVEX_CLI_FIXED_NOTATION_H_
+#endif  // SONIVEX_LIB_FIXED_NOTATION_H_

@@ -1,4 +1,4 @@
-#include "cli/src/fixed_notation.h"
+#include "lib/src/fixed_notation.h"
 
 #include <gtest/gtest.h>
 

@@ -1,14 +1,14 @@
-#include "cli/src/mld_plot.h"
+#include "sonivex/mld_plot.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <variant>
 
-#include "cli/src/fixed_notation.h"
-#include "lib/src/comparison_detail.h"
-#include "lib/src/markup_escape.h"
-#include "lib/src/number_format.h"
+#include "lib/src/fixed_notation.h"
+#include "lib/src/tsm/mapping.h"
+#include "sonivex_support/markup_escape.h"
+#include "sonivex_support/number_format.h"
 
 namespace sonivex {
 

@@ -1,4 +1,4 @@
-#include "cli/src/mld_plot.h"
+#include "sonivex/mld_plot.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "lib/src/tsm/mapping.h"
 #include "support/xml_tree.h"
 
 namespace sonivex {

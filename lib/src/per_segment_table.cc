@@ -1,12 +1,11 @@
-#include "cli/src/per_segment_table.h"
+#include "sonivex/per_segment_table.h"
 
 #include <algorithm>
 
-#include "cli/src/fatal_stop.h"
-#include "cli/src/output.h"
+#include "lib/src/check.h"
 #include "lib/src/checked_math.h"
-#include "lib/src/comparison_detail.h"
-#include "lib/src/number_format.h"
+#include "lib/src/tsm/mapping.h"
+#include "sonivex_support/number_format.h"
 
 namespace sonivex {
 
@@ -27,11 +26,10 @@ uint64_t whole_ms(uint64_t o, uint32_t rate) {
 // mapped input (a length that is not a whole number of segments): its last
 // input sample is then the mapping's last, so the row ends where the mapped
 // signal ends.
-std::string render_scaled_region(uint32_t k, const ScaledSide& side) {
-  const TsmMapping& mapping = *side.mapping;
-  const uint32_t rate = side.sample_rate;
-  stop_unless(rate != 0, "assertion failed: sample_rate != 0");
-  stop_unless(mapping.len_pre_tsm() > 0, "assertion failed: mapping.len_pre_tsm() > 0");
+Result<std::string> render_scaled_region(uint64_t k, const TsmMapping& mapping, uint32_t rate) {
+  SONIVEX_RETURN_IF_ERROR(check(rate != 0, "assertion failed: sample_rate != 0"));
+  SONIVEX_RETURN_IF_ERROR(
+      check(mapping.len_pre_tsm() > 0, "assertion failed: mapping.len_pre_tsm() > 0"));
   const uint64_t last_input = mapping.len_pre_tsm() - 1;
   const uint64_t t0 = uint64_t{2} * k * 1000;
   const uint64_t t1 = (uint64_t{2} * k + 2) * 1000;
@@ -49,36 +47,48 @@ std::string render_scaled_region(uint32_t k, const ScaledSide& side) {
 
 }  // namespace
 
-std::string render_per_segment_header(size_t channels, const ScaledSide& ref, const ScaledSide& cut) {
+std::string render_per_segment_header(size_t channels, const ComparisonDetail& detail) {
   std::string out = "unscaled_region_start_ms;unscaled_region_end_ms";
   for (size_t i = 0; i < channels; ++i) out += ";mld_channel_" + std::to_string(i);
-  if (ref.mapping) out += ";scaled_region_ref_start_ms;scaled_region_ref_end_ms";
-  if (cut.mapping) out += ";scaled_region_cut_start_ms;scaled_region_cut_end_ms";
+  if (detail.ref_mapping) out += ";scaled_region_ref_start_ms;scaled_region_ref_end_ms";
+  if (detail.cut_mapping) out += ";scaled_region_cut_start_ms;scaled_region_cut_end_ms";
   return out + "\n";
 }
 
-std::string render_per_segment_row(uint32_t k, std::span<const std::optional<float>> mld,
-                                   const ScaledSide& ref, const ScaledSide& cut) {
+Result<std::string> render_per_segment_row(uint64_t k, std::span<const std::optional<float>> mld,
+                                           const ComparisonDetail& detail) {
   std::string out = std::to_string(2 * k) + ";" + std::to_string(2 * k + 2);
   for (const std::optional<float>& value : mld) {
     out += ';';
     out += value ? format_shortest(*value) : std::string("<ignored>");
   }
-  if (ref.mapping) out += render_scaled_region(k, ref);
-  if (cut.mapping) out += render_scaled_region(k, cut);
+  if (detail.ref_mapping) {
+    SONIVEX_ASSIGN_OR_RETURN(const std::string region,
+                             render_scaled_region(k, *detail.ref_mapping, detail.ref_sample_rate));
+    out += region;
+  }
+  if (detail.cut_mapping) {
+    SONIVEX_ASSIGN_OR_RETURN(const std::string region,
+                             render_scaled_region(k, *detail.cut_mapping, detail.cut_sample_rate));
+    out += region;
+  }
   out += '\n';
   return out;
 }
 
+void PerSegmentTablePrinter::print(const Result<std::string>& text) {
+  if (!status_.ok()) return;
+  status_ = text.ok() ? sink_(*text) : text.status();
+}
+
 void PerSegmentTablePrinter::begin(uint64_t, uint16_t channels, const ComparisonDetail& detail) {
-  ref_ = ScaledSide{detail.ref_mapping.get(), detail.ref_sample_rate};
-  cut_ = ScaledSide{detail.cut_mapping.get(), detail.cut_sample_rate};
-  write_stdout(render_per_segment_header(channels, ref_, cut_));
+  detail_ = detail;
+  print(render_per_segment_header(channels, detail_));
   begun_ = true;
 }
 
 void PerSegmentTablePrinter::segment(uint64_t k, std::span<const std::optional<float>> mld) {
-  write_stdout(render_per_segment_row(static_cast<uint32_t>(k), mld, ref_, cut_));
+  print(render_per_segment_row(k, mld, detail_));
 }
 
 }  // namespace sonivex

@@ -1,8 +1,8 @@
-#include "cli/src/text_report.h"
+#include "sonivex/text_report.h"
 
-#include "cli/src/fatal_stop.h"
-#include "cli/src/fixed_notation.h"
-#include "cli/src/text_utils.h"
+#include "lib/src/check.h"
+#include "lib/src/fixed_notation.h"
+#include "lib/src/text_utils.h"
 
 namespace sonivex {
 
@@ -55,10 +55,7 @@ std::string side_line(const std::string& label, const std::vector<SampleRange>& 
                       uint64_t duration, uint32_t sample_rate) {
   if (ranges.empty()) return label + ": --";
   uint64_t n = 0;
-  for (const SampleRange& r : ranges) {
-    stop_unless(r.start <= r.end, "assertion failed: range.start <= range.end");
-    n += r.end - r.start;
-  }
+  for (const SampleRange& r : ranges) n += r.end - r.start;
   const std::string s = format_fixed(seconds(n, sample_rate), 3);
   const std::string p =
       format_fixed(static_cast<float>(n) * 100.0f / static_cast<float>(duration), 2);
@@ -147,10 +144,21 @@ std::string render_channel(size_t i, const ChannelReport& ch, const Report& repo
   return out;
 }
 
+// Every ignored region starts where or before it ends.
+Status check_ignored_regions(const Report& report) {
+  for (const std::vector<SampleRange>* ranges : {&report.ignored_ref, &report.ignored_cut}) {
+    for (const SampleRange& r : *ranges) {
+      SONIVEX_RETURN_IF_ERROR(check(r.start <= r.end, "assertion failed: range.start <= range.end"));
+    }
+  }
+  return Status();
+}
+
 }  // namespace
 
-std::string render_text_report(const Report& report, const std::string& ref_name,
-                               const std::string& cut_name) {
+Result<std::string> render_text_report(const Report& report, const std::string& ref_name,
+                                       const std::string& cut_name) {
+  SONIVEX_RETURN_IF_ERROR(check_ignored_regions(report));
   std::string out = render_header(ref_name, cut_name);
   out += render_length_lines(report.lengths);
   out += render_ignored_regions(report);

@@ -1,8 +1,8 @@
-#include "cli/src/text_report.h"
+#include "sonivex/text_report.h"
 
 #include <gtest/gtest.h>
 
-#include "cli/src/text_utils.h"
+#include "lib/src/text_utils.h"
 
 namespace sonivex {
 namespace {
@@ -64,7 +64,7 @@ TEST(TextReportTest, LengthLinesPerVariant) {
   for (const Case& c : cases) {
     Report r = plain_report(0, 0);
     r.lengths = c.lengths;
-    EXPECT_EQ(render_text_report(r, "a.wav", "dir/b c.wav"),
+    EXPECT_EQ(render_text_report(r, "a.wav", "dir/b c.wav").value(),
               std::string(kHeader) + c.lines + "channel 0 is bit-exact.\n")
         << c.name;
   }
@@ -88,7 +88,7 @@ TEST(TextReportTest, IgnoredRegionLines) {
     Report r = plain_report(96000, 96000);
     r.ignored_ref = c.ref;
     r.ignored_cut = c.cut;
-    EXPECT_EQ(render_text_report(r, "a.wav", "dir/b c.wav"),
+    EXPECT_EQ(render_text_report(r, "a.wav", "dir/b c.wav").value(),
               std::string(kHeader) + c.block + "channel 0 is bit-exact.\n")
         << c.name;
   }
@@ -104,7 +104,7 @@ TEST(TextReportTest, ChannelBlockWithEveryLine) {
   ch.statistics.distortions_against_ref->clippings_additional = 3;
   ch.mld = mld_result(1.5f, 0.2f, 3.0f, 1.0f, {960, 1056}, {960, 1056});
   r.channels = {ch};
-  EXPECT_EQ(render_text_report(r, "a.wav", "dir/b c.wav"),
+  EXPECT_EQ(render_text_report(r, "a.wav", "dir/b c.wav").value(),
             std::string(kHeader) +
                 "channel 0 is different:\n"
                 "  non BE frames: 12 (4.0%)\n"
@@ -125,7 +125,7 @@ TEST(TextReportTest, MappedChannelBlock) {
   ch.statistics.wrap_arounds_ref = 2;
   ch.mld = mld_result(0.25f, 0.0f, 0.0f, 0.0f, {0, 96}, {96, 288});
   r.channels = {bit_exact_channel(), ch};
-  EXPECT_EQ(render_text_report(r, "a.wav", "dir/b c.wav"),
+  EXPECT_EQ(render_text_report(r, "a.wav", "dir/b c.wav").value(),
             std::string(kHeader) +
                 "channel 0 is bit-exact.\n"
                 "channel 1 is different:\n"
@@ -145,14 +145,24 @@ TEST(TextReportTest, ZeroTotalFramesPrintsZeroPercent) {
   ch.statistics.non_be_frames = NonBeFrames{0, 0};
   ch.statistics.distortions_against_ref = DistortionsAgainstRef{};
   r.channels = {ch};
-  EXPECT_EQ(render_text_report(r, "a.wav", "dir/b c.wav"),
+  EXPECT_EQ(render_text_report(r, "a.wav", "dir/b c.wav").value(),
             std::string(kHeader) + "channel 0 is different:\n  non BE frames: 0 (0.0%)\n");
 }
 
 TEST(TextReportTest, LengthLineAndIndent) {
   EXPECT_EQ(length_line(5, "A", 5, "B"), "");
   EXPECT_EQ(indent(4), "    ");
-  EXPECT_EXIT(indent(65536), ::testing::ExitedWithCode(101), "^assertion failed: count < 65536\n$");
+}
+
+// A report that contradicts itself is an invariant failure, never the end of
+// the process: a suite row renders its report in the suite's process.
+TEST(TextReportTest, InvertedIgnoredRegionIsAnInvariantFailure) {
+  Report r = plain_report(10, 10);
+  r.channels = {bit_exact_channel()};
+  r.ignored_cut = {SampleRange{5, 3}};
+  const Result<std::string> text = render_text_report(r, "a.wav", "b.wav");
+  ASSERT_FALSE(text.ok());
+  EXPECT_EQ(text.status(), Status::invariant("assertion failed: range.start <= range.end"));
 }
 
 }  // namespace

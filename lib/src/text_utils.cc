@@ -1,13 +1,8 @@
-#include "cli/src/text_utils.h"
-
-#include "cli/src/fatal_stop.h"
+#include "lib/src/text_utils.h"
 
 namespace sonivex {
 
-std::string indent(uint64_t count) {
-  stop_unless(count < 65536, "assertion failed: count < 65536");
-  return std::string(static_cast<size_t>(count), ' ');
-}
+std::string indent(size_t count) { return std::string(count, ' '); }
 
 std::string length_line(uint64_t a, const std::string& a_label, uint64_t b,
                         const std::string& b_label) {

@@ -1,14 +1,15 @@
 // Indentation and the length-comparison lines of the text report.
-#ifndef SONIVEX_CLI_TEXT_UTILS_H_
-#define SONIVEX_CLI_TEXT_UTILS_H_
+#ifndef SONIVEX_LIB_TEXT_UTILS_H_
+#define SONIVEX_LIB_TEXT_UTILS_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
 namespace sonivex {
 
-/// `count` spaces; counts of 65536 or more are a programming error.
-std::string indent(uint64_t count);
+/// `count` spaces.
+std::string indent(size_t count);
 
 /// Compares lengths a and b (samples per channel) under labels A and B:
 /// "" when equal, else "{A} is {n} samples shorter than {B}\n" or
@@ -18,4 +19,4 @@ std::string length_line(uint64_t a, const std::string& a_label, uint64_t b,
 
 }  // namespace sonivex
 
-#endif  // SONIVEX_CLI_TEXT_UTILS_H_
+#endif  // SONIVEX_LIB_TEXT_UTILS_H_

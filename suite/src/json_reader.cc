@@ -1,8 +1,8 @@
-#include "suite/src/json_reader.h"
+#include "json_reader.h"
 
 #include <cstdint>
 
-#include "lib/src/utf8.h"
+#include "sonivex_support/utf8.h"
 
 namespace sonivex::suite {
 

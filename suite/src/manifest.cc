@@ -1,4 +1,4 @@
-#include "suite/src/manifest.h"
+#include "manifest.h"
 
 #include <algorithm>
 #include <array>
@@ -9,10 +9,10 @@
 #include <sstream>
 #include <system_error>
 
-#include "cli/src/number_parse.h"
-#include "lib/src/platform/file_io.h"
-#include "lib/src/platform/fs_path.h"
-#include "lib/src/quote.h"
+#include "sonivex_support/number_parse.h"
+#include "sonivex_support/platform/file_io.h"
+#include "sonivex_support/platform/fs_path.h"
+#include "sonivex_support/quote.h"
 
 namespace sonivex::suite {
 

@@ -1,4 +1,4 @@
-#include "suite/src/output_file.h"
+#include "output_file.h"
 
 #include <atomic>
 #include <cerrno>
@@ -8,8 +8,8 @@
 #include <random>
 #include <system_error>
 
-#include "lib/src/platform/fs_path.h"
-#include "lib/src/quote.h"
+#include "sonivex_support/platform/fs_path.h"
+#include "sonivex_support/quote.h"
 
 namespace sonivex::suite {
 

@@ -1,4 +1,4 @@
-#include "lib/src/decimal_parse.h"
+#include "sonivex_support/decimal_parse.h"
 
 #include <algorithm>
 #include <bit>

@@ -1,9 +1,9 @@
-#include "lib/src/markup_escape.h"
+#include "sonivex_support/markup_escape.h"
 
 #include <cstdint>
 #include <cstdio>
 
-#include "lib/src/utf8.h"
+#include "sonivex_support/utf8.h"
 
 namespace sonivex {
 

@@ -1,4 +1,4 @@
-#include "lib/src/markup_escape.h"
+#include "sonivex_support/markup_escape.h"
 
 #include <gtest/gtest.h>
 

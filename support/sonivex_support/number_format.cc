@@ -1,4 +1,4 @@
-#include "lib/src/number_format.h"
+#include "sonivex_support/number_format.h"
 
 #include <charconv>
 #include <cmath>

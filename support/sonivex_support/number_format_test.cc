@@ -1,4 +1,4 @@
-#include "lib/src/number_format.h"
+#include "sonivex_support/number_format.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <random>
 #include <type_traits>
 
-#include "lib/src/decimal_parse.h"
+#include "sonivex_support/decimal_parse.h"
 
 namespace sonivex {
 namespace {

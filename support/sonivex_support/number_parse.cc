@@ -1,6 +1,6 @@
-#include "cli/src/number_parse.h"
+#include "sonivex_support/number_parse.h"
 
-#include "lib/src/decimal_parse.h"
+#include "sonivex_support/decimal_parse.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "cli/src/number_parse.h"
+#include "sonivex_support/number_parse.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "cli/src/progress_line.h"
+#include "sonivex_support/progress_line.h"
 
 #include <string>
 
-#include "lib/src/platform/file_io.h"
+#include "sonivex_support/platform/file_io.h"
 
 namespace sonivex {
 

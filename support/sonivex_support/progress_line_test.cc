@@ -1,4 +1,4 @@
-#include "cli/src/progress_line.h"
+#include "sonivex_support/progress_line.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
-#include "lib/src/quote.h"
+#include "sonivex_support/quote.h"
 
 #include <cstdint>
 #include <cstdio>
 
-#include "lib/src/utf8.h"
+#include "sonivex_support/utf8.h"
 
 namespace sonivex {
 namespace {

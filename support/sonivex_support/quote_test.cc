@@ -1,4 +1,4 @@
-#include "lib/src/quote.h"
+#include "sonivex_support/quote.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "lib/src/replace_file.h"
+#include "sonivex_support/replace_file.h"
 
 #include <atomic>
 #include <cerrno>
@@ -8,8 +8,8 @@
 #include <optional>
 #include <utility>
 
-#include "lib/src/platform/file_io.h"
-#include "lib/src/temporary_files.h"
+#include "sonivex_support/platform/file_io.h"
+#include "sonivex_support/temporary_files.h"
 
 namespace sonivex {
 namespace {

@@ -1,4 +1,4 @@
-#include "lib/src/replace_file.h"
+#include "sonivex_support/replace_file.h"
 
 #include <gtest/gtest.h>
 #if SONIVEX_POSIX_TESTS

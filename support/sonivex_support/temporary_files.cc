@@ -1,10 +1,10 @@
-#include "lib/src/temporary_files.h"
+#include "sonivex_support/temporary_files.h"
 
 #include <algorithm>
 #include <mutex>
 #include <vector>
 
-#include "lib/src/platform/file_io.h"
+#include "sonivex_support/platform/file_io.h"
 
 namespace sonivex {
 namespace {

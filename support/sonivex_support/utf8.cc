@@ -1,4 +1,4 @@
-#include "lib/src/utf8.h"
+#include "sonivex_support/utf8.h"
 
 #include <cstdint>
 

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <utility>
 
-#include "lib/src/platform/file_io.h"
+#include "sonivex_support/platform/file_io.h"
 
 namespace sonivex::platform {
 namespace {

@@ -1,4 +1,4 @@
-#include "lib/src/platform/file_io.h"
+#include "sonivex_support/platform/file_io.h"
 
 #include <gtest/gtest.h>
 

@@ -17,7 +17,7 @@
 #include <cstdio>
 #include <utility>
 
-#include "lib/src/platform/file_io.h"
+#include "sonivex_support/platform/file_io.h"
 
 namespace sonivex::platform {
 namespace {
