@@ -95,5 +95,36 @@ TEST(SuiteHostileInputsTest, BlankLinesInAShardAreSkipped) {
   EXPECT_EQ(read_file(jsonl), shard.line);
 }
 
+// More jobs than the system gives threads: the threads it gives take all the
+// rows. Each thread's stack is as large as the stack limit (1 GB here) and
+// the address space holds about two of them, so that starting the third
+// fails while memory for the comparisons is left.
+TEST(SuiteHostileInputsTest, MoreJobsThanThreadsRunsWithTheThreadsThereAre) {
+#if !SONIVEX_POSIX_TESTS
+  GTEST_SKIP() << "limits threads through the shell's ulimit (POSIX)";
+#elif defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer needs more address space than the limit leaves";
+#else
+  TempDir dir;
+  std::string manifest = "id\tref\tcut\n";
+  for (int i = 0; i < 40; ++i) {
+    manifest += "r" + std::to_string(i) + "\t" + e2e_wav("tone_ref.wav") + "\t" +
+                e2e_wav("tone_clipped.wav") + "\n";
+  }
+  const std::string path = dir.write("m.tsv", manifest);
+  const std::vector<std::string> suite = launch_command(SONIVEX_SUITE_PATH);
+  std::vector<std::string> args = {
+      "-c", "export MALLOC_ARENA_MAX=1; ulimit -s 1000000 && ulimit -v 2500000 && exec \"$@\"",
+      "sh"};
+  args.insert(args.end(), suite.begin(), suite.end());
+  args.insert(args.end(), {"--jobs", "1000", path});
+  const ProgramOutput limited = run_program("/bin/sh", args);
+  EXPECT_EQ(limited.status, 1) << limited.err;
+  EXPECT_EQ(limited.err, "");
+  const size_t totals = limited.out.find("totals\tpairs=40\tbit_exact=0\taccepted=0\tfailed=40\terrors=0");
+  EXPECT_NE(totals, std::string::npos) << limited.out;
+#endif
+}
+
 }  // namespace
 }  // namespace sonivex::testing
