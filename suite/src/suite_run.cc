@@ -4,7 +4,6 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <system_error>
@@ -19,6 +18,7 @@
 #include "suite/src/command_line.h"
 #include "suite/src/html_report.h"
 #include "suite/src/junit_report.h"
+#include "suite/src/line_reader.h"
 #include "suite/src/manifest.h"
 #include "suite/src/ordered_runner.h"
 #include "suite/src/output_file.h"
@@ -241,49 +241,67 @@ int run_rows(const RunCommand& command) {
   return outputs.finish(seconds_since(start));
 }
 
-// Where each row of the shards is: file and line, checked to be one
-// complete manifest's rows, each once, in order within each file.
+// Bounds of a shard file: a line of a long differing pair carries its
+// per-segment lists and plot; no line of this program comes near the limit.
+constexpr size_t kMaxShardLineBytes = size_t{256} << 20;
+constexpr uint64_t kMaxShardFileBytes = uint64_t{64} << 30;
+
+bool is_blank(const std::string& line) {
+  return line.find_first_not_of(" \t\r") == std::string::npos;
+}
+
+// The next line of a shard that is not blank.
+bool next_row_line(LineReader& in, std::string& line) {
+  while (in.next(line)) {
+    if (!is_blank(line)) return true;
+  }
+  return false;
+}
+
+// Where each row of the shards is, checked to be one complete manifest's
+// rows, each once, in order within each file. Memory goes with the lines
+// the files hold, never with the number of rows a line claims.
 struct ShardIndex {
   std::vector<size_t> file_of_row;  // by row - 1
-  std::vector<RowRecord> plotted;   // the rows with a plot
+  std::vector<RowRecord> plotted;   // row, rows and id of the rows with a plot
 };
 
 Result<ShardIndex> index_shards(const std::vector<std::string>& inputs) {
+  struct Seen {
+    uint64_t row;
+    size_t file;
+    size_t line;
+    size_t order;  // position in reading order
+  };
+  std::vector<Seen> seen;
   ShardIndex index;
-  std::vector<std::string> seen_at;  // "file:line" by row - 1
   uint64_t rows = 0;
   std::string rows_from;
+  const auto where = [&](size_t file, size_t line) {
+    return inputs[file] + ":" + std::to_string(line);
+  };
   for (size_t f = 0; f < inputs.size(); ++f) {
-    std::ifstream in(platform::fs_path(inputs[f]), std::ios::binary);
-    if (!in) return Status::reported_error("cannot read " + quote(inputs[f]));
+    LineReader in("shard file", inputs[f], kMaxShardLineBytes, kMaxShardFileBytes);
+    if (Status status = in.open(); !status.ok()) return status;
     uint64_t previous = 0;
-    size_t number = 0;
-    for (std::string line; std::getline(in, line);) {
-      ++number;
-      const std::string where = inputs[f] + ":" + std::to_string(number);
+    for (std::string line; next_row_line(in, line);) {
+      const std::string here = where(f, in.line_number());
       Result<RowLine> parsed = read_row_line(line);
-      if (!parsed.ok()) return Status::reported_error(where + ": " + parsed.status().message());
+      if (!parsed.ok()) return Status::reported_error(here + ": " + parsed.status().message());
       const RowRecord& r = parsed->record;
       if (rows == 0) {
         rows = r.rows;
-        rows_from = where;
-        index.file_of_row.assign(rows, 0);
-        seen_at.assign(rows, "");
+        rows_from = here;
       } else if (r.rows != rows) {
-        return Status::reported_error(where + ": a manifest of " + std::to_string(r.rows) +
+        return Status::reported_error(here + ": a manifest of " + std::to_string(r.rows) +
                                       " rows, but " + rows_from + " has " + std::to_string(rows));
       }
       if (r.row <= previous) {
-        return Status::reported_error(where + ": row " + std::to_string(r.row) + " after row " +
+        return Status::reported_error(here + ": row " + std::to_string(r.row) + " after row " +
                                       std::to_string(previous) + " (a shard's rows are in order)");
       }
       previous = r.row;
-      if (!seen_at[r.row - 1].empty()) {
-        return Status::reported_error(where + ": row " + std::to_string(r.row) + " again (first at " +
-                                      seen_at[r.row - 1] + ")");
-      }
-      seen_at[r.row - 1] = where;
-      index.file_of_row[r.row - 1] = f;
+      seen.push_back({r.row, f, in.line_number(), seen.size()});
       if (r.has_plot) {
         RowRecord& plotted = index.plotted.emplace_back();
         plotted.row = r.row;
@@ -291,15 +309,33 @@ Result<ShardIndex> index_shards(const std::vector<std::string>& inputs) {
         plotted.id = r.id;
       }
     }
-    if (in.bad()) return Status::reported_error("cannot read " + quote(inputs[f]));
+    if (!in.status().ok()) return in.status();
   }
-  if (rows == 0) return Status::reported_error("the shard files hold no rows");
+  if (seen.empty()) return Status::reported_error("the shard files hold no rows");
+  std::stable_sort(seen.begin(), seen.end(),
+                   [](const Seen& a, const Seen& b) { return a.row < b.row; });
+  // A row given twice: the one read second that was read first of all.
+  const Seen* again = nullptr;
+  const Seen* first = nullptr;
+  for (size_t i = 1; i < seen.size(); ++i) {
+    if (seen[i].row == seen[i - 1].row && (again == nullptr || seen[i].order < again->order)) {
+      again = &seen[i];
+      first = &seen[i - 1];
+    }
+  }
+  if (again != nullptr) {
+    return Status::reported_error(where(again->file, again->line) + ": row " +
+                                  std::to_string(again->row) + " again (first at " +
+                                  where(first->file, first->line) + ")");
+  }
   for (uint64_t row = 1; row <= rows; ++row) {
-    if (seen_at[row - 1].empty()) {
+    if (row > seen.size() || seen[row - 1].row != row) {
       return Status::reported_error("row " + std::to_string(row) + " of " + std::to_string(rows) +
                                     " is in none of the files (is a shard missing?)");
     }
   }
+  index.file_of_row.reserve(seen.size());
+  for (const Seen& s : seen) index.file_of_row.push_back(s.file);
   return index;
 }
 
@@ -320,14 +356,21 @@ int merge(const MergeCommand& command) {
 
   SuiteOutputs outputs(command.outputs);
   if (Status status = outputs.open(); !status.ok()) return input_fault(status.message());
-  std::vector<std::ifstream> files;
+  std::vector<std::unique_ptr<LineReader>> files;
   for (const std::string& input : command.inputs) {
-    files.emplace_back(platform::fs_path(input), std::ios::binary);
+    files.push_back(
+        std::make_unique<LineReader>("shard file", input, kMaxShardLineBytes, kMaxShardFileBytes));
+    if (Status status = files.back()->open(); !status.ok()) return input_fault(status.message());
   }
-  for (size_t file : index->file_of_row) {
+  for (size_t i = 0; i < index->file_of_row.size(); ++i) {
+    const size_t file = index->file_of_row[i];
     std::string line;
-    std::getline(files[file], line);
-    Result<RowLine> parsed = read_row_line(line);
+    Result<RowLine> parsed = next_row_line(*files[file], line)
+                                 ? read_row_line(line)
+                                 : Result<RowLine>(Status::reported_error("a line is missing"));
+    if (parsed.ok() && parsed->record.row != i + 1) {
+      parsed = Status::reported_error("row " + std::to_string(i + 1) + " is not where it was");
+    }
     if (!parsed.ok()) {
       return input_fault(command.inputs[file] + " changed while merging: " +
                          parsed.status().message());
