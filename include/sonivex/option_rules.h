@@ -5,11 +5,12 @@
 // embedder's invalid combination is reported, never ignored and never taken
 // for a broken program.
 //
-// The rules concern the time-scale traces:
+// The rules concern the time-scale traces and the threads:
 //   - a TSM trace and a JBM trace (of either side) both describe how the cut
 //     file was time-scaled: they cannot be given together;
 //   - the reference's JBM trace and the error pattern file are made from the
-//     cut side's JBM trace: each needs it.
+//     cut side's JBM trace: each needs it;
+//   - a comparison runs on at least one thread (`jobs`).
 #ifndef SONIVEX_OPTION_RULES_H_
 #define SONIVEX_OPTION_RULES_H_
 
@@ -43,7 +44,8 @@ std::optional<TraceOption> required_option(TraceOption option);
 /// order) with a given conflicting one, "<option> cannot be used with
 /// <conflicts joined by " or ">", e.g. "tsm_trace cannot be used with
 /// ref_jbm_trace or cut_jbm_trace"; else the first given option whose
-/// required option is absent, "<option> needs <required>".
+/// required option is absent, "<option> needs <required>"; else for no
+/// threads "jobs must be at least 1".
 Status validate_compare_options(const CompareOptions& options);
 
 }  // namespace sonivex

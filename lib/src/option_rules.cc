@@ -72,6 +72,7 @@ Status validate_compare_options(const CompareOptions& options) {
                                     std::string(option_name(*required)));
     }
   }
+  if (options.jobs == 0) return Status::reported_error("jobs must be at least 1");
   return Status();
 }
 

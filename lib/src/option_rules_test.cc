@@ -95,5 +95,15 @@ TEST(OptionRulesTest, RulesAreSymmetricAndNameTheFields) {
   EXPECT_EQ(option_name(TraceOption::kCutJbmTraceEpf), "cut_jbm_trace_epf");
 }
 
+TEST(OptionRulesTest, NoThreadsIsAReportedError) {
+  CompareOptions options;
+  options.jobs = 0;
+  EXPECT_EQ(validate_compare_options(options), Status::reported_error("jobs must be at least 1"));
+  options.tsm_trace = "cut.tsm";
+  options.ref_jbm_trace = "ref.jbm";
+  EXPECT_EQ(validate_compare_options(options).message(),
+            "tsm_trace cannot be used with ref_jbm_trace or cut_jbm_trace");
+}
+
 }  // namespace
 }  // namespace sonivex
