@@ -165,18 +165,25 @@ Result<Comparison> compare_files_in_blocks(const CompareOptions& options, size_t
       set_up_comparison(side_layout(ref_layout), side_layout(cut_layout),
                         setup_options(options, mappings),
                         [&]() { return samples_equal_in_blocks(ref, cut, block_frames); }));
-  return finish_comparison(setup, ref_layout.sample_rate, cut_layout.sample_rate, options,
-                           [&](bool statistics, const ComparisonDetail& detail) {
-                             StreamOptions stream_options;
-                             stream_options.evaluation = {options.jobs, options.progress};
-                             stream_options.keep_segment_mld = options.keep_segment_mld;
-                             stream_options.statistics = statistics;
-                             stream_options.block_frames = block_frames;
-                             stream_options.channels_per_group = channels_per_group;
-                             stream_options.observer = options.segment_observer;
-                             stream_options.detail = &detail;
-                             return evaluate_in_blocks(setup, ref, cut, stream_options);
-                           });
+  SONIVEX_ASSIGN_OR_RETURN(
+      Comparison comparison,
+      finish_comparison(setup, ref_layout.sample_rate, cut_layout.sample_rate, options,
+                        [&](bool statistics, const ComparisonDetail& detail) {
+                          StreamOptions stream_options;
+                          stream_options.evaluation = {options.jobs, options.progress};
+                          stream_options.keep_segment_mld = options.keep_segment_mld;
+                          stream_options.statistics = statistics;
+                          stream_options.block_frames = block_frames;
+                          stream_options.channels_per_group = channels_per_group;
+                          stream_options.observer = options.segment_observer;
+                          stream_options.detail = &detail;
+                          return evaluate_in_blocks(setup, ref, cut, stream_options);
+                        }));
+  // The results are those of the files as they were opened: neither was
+  // written to or replaced during the last pass either.
+  SONIVEX_RETURN_IF_ERROR(ref.check_unchanged());
+  SONIVEX_RETURN_IF_ERROR(cut.check_unchanged());
+  return comparison;
 }
 
 Result<Comparison> compare_whole_files(const CompareOptions& options) {
