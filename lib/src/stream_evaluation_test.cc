@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "lib/reference/compare_whole_files.h"
 #include "lib/src/compare_paths.h"
 #include "lib/src/quote.h"
 #include "sonivex/json_report.h"

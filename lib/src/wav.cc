@@ -601,6 +601,16 @@ Result<WavBlockReader> WavBlockReader::open(const std::string& path) {
   return reader;
 }
 
+WavBlockReader WavBlockReader::of_samples(WavData wav) {
+  WavBlockReader reader;
+  Impl& r = *reader.impl_;
+  r.layout = WavLayout{wav.sample_rate, wav.channels, wav.bits_per_sample, wav.sample_format,
+                       wav.len()};
+  r.samples = std::move(wav.samples);
+  r.in_memory = true;
+  return reader;
+}
+
 const WavLayout& WavBlockReader::layout() const { return impl_->layout; }
 
 bool WavBlockReader::in_memory() const { return impl_->in_memory; }

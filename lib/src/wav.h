@@ -73,6 +73,9 @@ class WavBlockReader {
   /// compared. The file stands at its first sample.
   static Result<WavBlockReader> open(const std::string& path);
 
+  /// Samples already in memory, read in blocks as a file read whole is.
+  static WavBlockReader of_samples(WavData wav);
+
   WavBlockReader(WavBlockReader&&) noexcept;
   WavBlockReader& operator=(WavBlockReader&&) noexcept;
   ~WavBlockReader();
