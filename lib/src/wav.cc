@@ -702,4 +702,8 @@ std::vector<std::vector<float>> WavData::split_channels() const {
   return out;
 }
 
+float pcm16_sample(int16_t value) { return static_cast<float>(value) * kInt16Scale; }
+
+float pcm24_sample(int32_t value) { return static_cast<float>(value) * kInt24Scale; }
+
 }  // namespace sonivex

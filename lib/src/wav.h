@@ -15,6 +15,11 @@ namespace sonivex {
 
 enum class SampleFormat { kInt, kFloat };
 
+/// A 16-bit and a 24-bit integer PCM sample as the reader converts it, for
+/// samples that come from memory instead of a file.
+float pcm16_sample(int16_t value);
+float pcm24_sample(int32_t value);  // value in [-2^23, 2^23)
+
 /// One WAV file in memory. Invariant: samples.size() is a multiple of
 /// channels (at least 1).
 struct WavData {
