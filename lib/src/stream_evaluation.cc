@@ -706,8 +706,9 @@ Result<Evaluation> evaluate_in_blocks(const ComparisonSetup& setup, WavBlockRead
   Evaluation evaluation;
   evaluation.ignored_ref = setup.ignored_ref;
   evaluation.ignored_cut = setup.ignored_cut;
+  // A mapping on the reference side alone never gets here: the set-up
+  // refuses it (set_up_comparison).
   const bool segmented = setup.cut_mapping != nullptr;
-  if (!segmented && setup.ref_mapping) return Status::invariant("not implemented");
   const uint64_t ref_frames = ceil_div(ref_len, kLoudnessHop);
   const uint64_t cut_frames = ceil_div(cut_len, kLoudnessHop);
   if (segmented) {
