@@ -12,6 +12,7 @@
 #include "lib/src/compare_pipeline.h"
 #include "lib/src/trace_inputs.h"
 #include "lib/src/wav.h"
+#include "sonivex/option_rules.h"
 
 namespace sonivex {
 
@@ -38,6 +39,7 @@ void tell_segments(SegmentObserver* observer, const Evaluation& evaluation,
 }  // namespace
 
 Result<Comparison> compare_whole_files(const CompareOptions& options) {
+  SONIVEX_RETURN_IF_ERROR(validate_compare_options(options));
   SONIVEX_ASSIGN_OR_RETURN(WavData ref, WavData::read(options.ref_wav));
   SONIVEX_ASSIGN_OR_RETURN(WavData cut, WavData::read(options.cut_wav));
   SONIVEX_ASSIGN_OR_RETURN(

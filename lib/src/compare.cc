@@ -12,12 +12,13 @@
 #include "lib/src/check.h"
 #include "lib/src/compare_paths.h"
 #include "lib/src/compare_pipeline.h"
-#include "lib/src/comparison_detail.h"
 #include "lib/src/report.h"
 #include "lib/src/stream_evaluation.h"
 #include "lib/src/trace_inputs.h"
 #include "lib/src/wav.h"
 #include "lib/src/wav_diff.h"
+#include "sonivex/comparison_detail.h"
+#include "sonivex/option_rules.h"
 
 namespace sonivex {
 
@@ -141,6 +142,7 @@ Result<Comparison> finish_comparison(const ComparisonSetup& setup, uint32_t ref_
 // first, with the checks of reading it whole, then the traces, the set-up
 // and the passes of the evaluation.
 Result<Comparison> compare_files(const CompareOptions& options) {
+  SONIVEX_RETURN_IF_ERROR(validate_compare_options(options));
   return compare_files_in_blocks(options, kDefaultBlockFrames);
 }
 
@@ -153,6 +155,7 @@ Result<Comparison> compare_files_in_blocks(const CompareOptions& options, size_t
 
 Result<Comparison> compare_samples(AudioBuffer ref, AudioBuffer cut,
                                    const CompareOptions& options) {
+  SONIVEX_RETURN_IF_ERROR(validate_compare_options(options));
   if (ref.channels == 0 || cut.channels == 0 || ref.samples.size() % ref.channels != 0 ||
       cut.samples.size() % cut.channels != 0) {
     return Status::fatal("samples in memory: the sample count must be a multiple of a "

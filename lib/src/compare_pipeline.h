@@ -7,11 +7,11 @@
 #include <cstdint>
 #include <functional>
 
-#include "lib/src/comparison_detail.h"
 #include "lib/src/evaluation.h"
 #include "lib/src/trace_inputs.h"
 #include "lib/src/wav_diff.h"
 #include "sonivex/compare.h"
+#include "sonivex/comparison_detail.h"
 #include "sonivex/status.h"
 
 namespace sonivex {

@@ -25,7 +25,7 @@
 
 #include "lib/reference/compare_whole_files.h"
 #include "lib/src/compare_paths.h"
-#include "lib/src/quote.h"
+#include "sonivex_support/quote.h"
 #include "sonivex/json_report.h"
 #include "support/status_testing.h"
 #include "support/temp_dir.h"
