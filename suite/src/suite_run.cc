@@ -1,6 +1,7 @@
 #include "suite/src/suite_run.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -15,6 +16,7 @@
 #include "lib/src/platform/file_io.h"
 #include "lib/src/platform/fs_path.h"
 #include "lib/src/quote.h"
+#include "lib/src/temporary_files.h"
 #include "suite/src/command_line.h"
 #include "suite/src/html_report.h"
 #include "suite/src/junit_report.h"
@@ -157,7 +159,14 @@ class SuiteOutputs {
   }
 
   void write_stdout(const std::string& text) {
+    errno = 0;
     if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0) {
+      // Its reader has gone (`| head -1`): the run ends as a pipeline's
+      // writer does, by SIGPIPE, without its temporary files.
+      if (errno == EPIPE) {
+        remove_temporary_files_for_good();
+        platform::end_by_broken_pipe();
+      }
       keep(Status::fatal("cannot write to standard output"));
     }
   }
@@ -383,6 +392,12 @@ int merge(const MergeCommand& command) {
 }  // namespace
 
 int run_suite(int argc, char** argv) {
+  // SIGINT, SIGTERM and SIGHUP remove the temporary files of the outputs
+  // not yet complete, and end the run by the signal (a shell reports 128 +
+  // its number); existing outputs stay as they were. First, before any
+  // thread starts.
+  platform::handle_stop_requests(remove_temporary_files_for_good);
+  platform::report_broken_pipes_as_errors();
   // Rows, totals and messages leave as the bytes written ("\n", not "\r\n"
   // on Windows), and a closed standard stream is filled so that an output
   // file opened later cannot take its place and receive the rows.
