@@ -23,6 +23,7 @@
 #include "suite/src/line_reader.h"
 #include "suite/src/manifest.h"
 #include "suite/src/ordered_runner.h"
+#include "suite/src/plot_form.h"
 #include "suite/src/output_file.h"
 #include "suite/src/progress_bar.h"
 #include "suite/src/row_record.h"
@@ -297,6 +298,14 @@ Result<ShardIndex> index_shards(const std::vector<std::string>& inputs) {
       const std::string here = where(f, in.line_number());
       Result<RowLine> parsed = read_row_line(line);
       if (!parsed.ok()) return Status::reported_error(here + ": " + parsed.status().message());
+      // A line from another hand may carry markup: only a plot of the
+      // suite's own form is published.
+      if (parsed->record.has_plot) {
+        if (const std::optional<std::string> fault = plot_form_fault(parsed->plot_svg)) {
+          return Status::reported_error(here + ": suite.plot_svg is not a plot of sonivex-suite: " +
+                                        *fault);
+        }
+      }
       const RowRecord& r = parsed->record;
       if (rows == 0) {
         rows = r.rows;

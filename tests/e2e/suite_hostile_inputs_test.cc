@@ -86,6 +86,28 @@ TEST(SuiteHostileInputsTest, MergeChecksEveryNumberBeforeUseAndEndsFast) {
             "sonivex-suite: error: row 1 of 100000000 is in none of the files (is a shard missing?)\n");
 }
 
+// A plot that is not of the suite's own form never reaches a page or an
+// attachment: the merge refuses the line before it writes anything.
+TEST(SuiteHostileInputsTest, MarkupInAShardsPlotIsNeverPublished) {
+  OneShard shard;
+  const std::string html = (shard.dir.path() / "html").string();
+  const std::string junit = (shard.dir.path() / "j.xml").string();
+  for (const std::string& markup :
+       {std::string("<script>alert(1)</script>"), std::string("<g onload=\\\"alert(1)\\\">"),
+        std::string("<foreignObject><iframe/></foreignObject>")}) {
+    SCOPED_TRACE(markup);
+    const std::string file = shard.dir.write(
+        "script.jsonl", replaced(shard.line, "<g class=\\\"legend\\\">", markup + "<g class=\\\"legend\\\">"));
+    const ProgramOutput merge = run_suite({"merge", "--html", html, "--junit", junit, file});
+    EXPECT_EQ(merge.status, 2);
+    EXPECT_TRUE(merge.err.starts_with("sonivex-suite: error: " + file +
+                                      ":1: suite.plot_svg is not a plot of sonivex-suite: "))
+        << merge.err;
+    EXPECT_FALSE(fs::exists(html));
+    EXPECT_FALSE(fs::exists(junit));
+  }
+}
+
 TEST(SuiteHostileInputsTest, BlankLinesInAShardAreSkipped) {
   OneShard shard;
   const std::string file = shard.dir.write("blank.jsonl", "\n  \r\n" + shard.line + "\n\n");
