@@ -27,7 +27,7 @@
 #include "lib/src/tsm/mapping.h"
 #include "lib/src/tsm/tsm_trace.h"
 #include "cli/src/usage.h"
-#include "lib/src/utf8.h"
+#include "sonivex_support/utf8.h"
 #include "lib/src/wav.h"
 #include "suite/src/junit_report.h"
 #include "suite/src/manifest.h"

@@ -1,6 +1,6 @@
-#include "cli/src/run.h"
-#include "lib/src/platform/file_io.h"
-#include "lib/src/temporary_files.h"
+#include "run.h"
+#include "sonivex_support/platform/file_io.h"
+#include "sonivex_support/temporary_files.h"
 
 int main(int argc, char** argv) {
   // SIGINT, SIGTERM and SIGHUP end the run by the signal as before, without

@@ -1,4 +1,4 @@
-#include "suite/src/plot_form.h"
+#include "plot_form.h"
 
 #include <algorithm>
 #include <array>

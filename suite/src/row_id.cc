@@ -1,7 +1,7 @@
-#include "suite/src/row_id.h"
+#include "row_id.h"
 
-#include "lib/src/quote.h"
-#include "lib/src/utf8.h"
+#include "sonivex_support/quote.h"
+#include "sonivex_support/utf8.h"
 
 namespace sonivex::suite {
 

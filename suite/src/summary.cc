@@ -1,8 +1,8 @@
-#include "suite/src/summary.h"
+#include "summary.h"
 
 #include <cstdio>
 
-#include "suite/src/row_id.h"
+#include "row_id.h"
 
 namespace sonivex::suite {
 
