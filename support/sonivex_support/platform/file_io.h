@@ -134,6 +134,24 @@ bool standard_error_is_terminal();
 /// closed stream cannot be filled.
 bool prepare_standard_streams();
 
+/// Takes requests to stop (SIGINT, SIGTERM and SIGHUP; on Windows Ctrl+C,
+/// Ctrl+Break and the console closing) on a thread of its own, which calls
+/// `on_stop` and then ends the process as the request would have ended it:
+/// by the same signal, so that a shell reports 128 + its number (130, 143,
+/// 129); on Windows with exit status 130. A signal ignored when the program
+/// started (nohup, a background job) stays ignored. Called before any other
+/// thread starts (the threads started later inherit the blocked signals).
+/// False when it cannot be set up.
+bool handle_stop_requests(void (*on_stop)());
+
+/// Writing to a pipe whose reader has gone fails with EPIPE instead of
+/// ending the process at once, so that the program can clean up first.
+void report_broken_pipes_as_errors();
+
+/// Ends the process as a write to a pipe without a reader ends it by
+/// default: by SIGPIPE (a shell reports 141); on Windows exit status 141.
+[[noreturn]] void end_by_broken_pipe();
+
 /// The command-line arguments in UTF-8 (on Windows from the wide-character
 /// command line, whatever the code page), argv[0] included.
 std::vector<std::string> utf8_arguments(int argc, char** argv);

@@ -339,6 +339,30 @@ bool prepare_standard_streams() {
   return true;
 }
 
+namespace {
+
+void (*stop_action)() = nullptr;
+
+// Called on a thread of its own for Ctrl+C, Ctrl+Break and the console
+// closing.
+BOOL WINAPI on_console_event(DWORD) {
+  if (stop_action != nullptr) stop_action();
+  ::ExitProcess(130);
+  return TRUE;
+}
+
+}  // namespace
+
+bool handle_stop_requests(void (*on_stop)()) {
+  stop_action = on_stop;
+  return ::SetConsoleCtrlHandler(on_console_event, TRUE) != 0;
+}
+
+// Windows has no SIGPIPE: a write to a pipe without a reader fails already.
+void report_broken_pipes_as_errors() {}
+
+void end_by_broken_pipe() { ::ExitProcess(141); }
+
 std::vector<std::string> utf8_arguments(int argc, char** argv) {
   int count = 0;
   wchar_t** wide_arguments = ::CommandLineToArgvW(::GetCommandLineW(), &count);
