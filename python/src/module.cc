@@ -21,7 +21,6 @@
 
 #include "lib/src/comparison_texts.h"
 #include "lib/src/option_rules.h"
-#include "lib/src/quote.h"
 #include "lib/src/wav.h"
 #include "sonivex/compare.h"
 #include "sonivex/json_report.h"
@@ -141,8 +140,9 @@ const char* kind_name(StatusKind kind) {
   return "invariant";
 }
 
+// The message names `path` in double quotes, as failures name files.
 bool mentions(const std::string& message, const std::optional<std::string>& path) {
-  return path && message.find(quote(*path)) != std::string::npos;
+  return path && message.find('"' + *path + '"') != std::string::npos;
 }
 
 // The file a fatal failure is about: a WAV file whose header fails the same
