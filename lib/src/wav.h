@@ -95,6 +95,11 @@ class WavBlockReader {
   /// at the end of the samples. A read error is a fatal failure.
   Result<size_t> read(float* out, size_t max_frames);
 
+  /// read() of the channels [first, first + count) alone: `out` gets
+  /// `count` samples a frame. Every byte of the frames is still read; only
+  /// the chosen channels are converted.
+  Result<size_t> read_channels(float* out, size_t max_frames, uint16_t first, uint16_t count);
+
  private:
   WavBlockReader();
   struct Impl;
