@@ -166,6 +166,13 @@ sonivex_status compare_into(const sonivex_compare_options* options,
   }
 }
 
+// A rendered text into `made`, or its failure's status.
+sonivex_status take(sonivex::Result<std::string> rendered, std::string& made) {
+  if (!rendered.ok()) return status_of(rendered.status().kind());
+  made = std::move(*rendered);
+  return SONIVEX_STATUS_OK;
+}
+
 char* copy_out(const std::string& text) {
   auto* copy = static_cast<char*>(std::malloc(text.size() + 1));
   if (copy == nullptr) return nullptr;
@@ -354,8 +361,7 @@ sonivex_status sonivex_comparison_text_report(const sonivex_comparison* comparis
     }
     const sonivex::Comparison* finished = c.comparison();
     if (finished == nullptr) return c.status;
-    made = sonivex::comparison_text_report(c.options, *finished);
-    return SONIVEX_STATUS_OK;
+    return take(sonivex::comparison_text_report(c.options, *finished), made);
   });
 }
 
@@ -364,8 +370,7 @@ sonivex_status sonivex_comparison_per_segment_table(const sonivex_comparison* co
   return finished_text(comparison, text,
                        [](const sonivex_comparison&, const sonivex::Comparison& finished,
                           std::string& made) {
-                         made = sonivex::comparison_per_segment_table(finished);
-                         return SONIVEX_STATUS_OK;
+                         return take(sonivex::comparison_per_segment_table(finished), made);
                        });
 }
 

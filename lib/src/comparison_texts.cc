@@ -14,12 +14,13 @@
 
 namespace sonivex {
 
-std::string comparison_text_report(const CompareOptions& options, const Comparison& comparison) {
-  if (comparison.report.bit_exact) return {};
+Result<std::string> comparison_text_report(const CompareOptions& options,
+                                           const Comparison& comparison) {
+  if (comparison.report.bit_exact) return std::string();
   return render_text_report(comparison.report, options.ref_wav, options.cut_wav);
 }
 
-std::string comparison_per_segment_table(const Comparison& comparison) {
+Result<std::string> comparison_per_segment_table(const Comparison& comparison) {
   const ComparisonDetail& detail = *comparison.detail;
   const ScaledSide ref{detail.ref_mapping.get(), detail.ref_sample_rate};
   const ScaledSide cut{detail.cut_mapping.get(), detail.cut_sample_rate};

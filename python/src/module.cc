@@ -237,6 +237,12 @@ Outcome compare(const py::object& ref_given, const py::object& cut_given, Compar
   return result;
 }
 
+// A rendered text, or its failure's (kind, message).
+py::object text_or_failure(const Result<std::string>& rendered) {
+  if (rendered.ok()) return py::str(*rendered);
+  return py::make_tuple(kind_name(rendered.status().kind()), rendered.status().message());
+}
+
 // --- Report values -------------------------------------------------------
 
 py::object range_of(const SampleRange& range) { return py::make_tuple(range.start, range.end); }
@@ -370,9 +376,11 @@ PYBIND11_MODULE(_sonivex, m) {
       .def("channels", &channels_of)
       .def("segment_mld", &segment_mld_of)
       .def("text_report",
-           [](const Finished& f) { return comparison_text_report(f.options, f.comparison); })
+           [](const Finished& f) {
+             return text_or_failure(comparison_text_report(f.options, f.comparison));
+           })
       .def("per_segment_table",
-           [](const Finished& f) { return comparison_per_segment_table(f.comparison); })
+           [](const Finished& f) { return text_or_failure(comparison_per_segment_table(f.comparison)); })
       .def("ctest_measurement",
            [](const Finished& f) { return comparison_ctest_measurement(f.comparison); })
       .def("json", [](const Finished& f) { return json_of(f.options, f.comparison); })
