@@ -333,7 +333,7 @@ size_t sonivex_comparison_segment_count(const sonivex_comparison* comparison, ui
 size_t sonivex_comparison_segment_mld(const sonivex_comparison* comparison, uint16_t channel,
                                       float* values, size_t capacity) {
   const size_t count = sonivex_comparison_segment_count(comparison, channel);
-  if (values == nullptr) return 0;
+  if (count == 0 || values == nullptr) return 0;
   const sonivex::SegmentMldList& list = comparison->comparison()->segment_mld[channel];
   const size_t copied = count < capacity ? count : capacity;
   for (size_t k = 0; k < copied; ++k) {

@@ -193,6 +193,8 @@ TEST(CApiTest, InvalidArguments) {
   sonivex_comparison_free(c);
   EXPECT_EQ(text_of(nullptr, sonivex_comparison_json).first, SONIVEX_STATUS_INVALID_ARGUMENT);
   EXPECT_EQ(sonivex_comparison_exit_status(nullptr), 2);
+  float value = 0;
+  EXPECT_EQ(sonivex_comparison_segment_mld(nullptr, 0, &value, 1), 0u);
   sonivex_comparison_free(nullptr);
   sonivex_string_free(nullptr);
 }
