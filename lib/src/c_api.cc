@@ -15,10 +15,10 @@
 #include <utility>
 
 #include "lib/src/comparison_texts.h"
-#include "lib/src/option_rules.h"
 #include "sonivex/compare.h"
 #include "sonivex/json_report.h"
 #include "sonivex/loudness.h"
+#include "sonivex/option_rules.h"
 #include "sonivex/version.h"
 
 struct sonivex_comparison {
@@ -95,7 +95,10 @@ std::optional<std::string> convert_options(const sonivex_compare_options* in,
   out.jobs = in->jobs;
   // The per-segment lists serve the JSON document, the table and the plot.
   out.keep_segment_mld = true;
-  return sonivex::option_combination_error(out);
+  const sonivex::Status rules = sonivex::validate_compare_options(out);
+  if (!rules.ok()) return rules.message();
+  if (out.jobs == 0) return "jobs must be at least 1";
+  return std::nullopt;
 }
 
 std::optional<std::string> convert_samples(const sonivex_samples* in, const char* side,

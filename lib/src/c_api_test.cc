@@ -164,7 +164,7 @@ TEST(CApiTest, InvalidArguments) {
   };
   const Case cases[] = {
       {"tsm with jbm", [](sonivex_compare_options& o) { o.tsm_trace = o.cut_jbm_trace = "t"; },
-       "tsm_trace cannot be used with a JBM trace (ref_jbm_trace, cut_jbm_trace)"},
+       "tsm_trace cannot be used with ref_jbm_trace or cut_jbm_trace"},
       {"ref trace alone", [](sonivex_compare_options& o) { o.ref_jbm_trace = "t"; },
        "ref_jbm_trace needs cut_jbm_trace"},
       {"epf alone", [](sonivex_compare_options& o) { o.cut_jbm_trace_epf = "e"; },

@@ -9,13 +9,14 @@
 
 #include "lib/src/check.h"
 #include "lib/src/compare_paths.h"
-#include "lib/src/comparison_detail.h"
 #include "lib/src/evaluation.h"
 #include "lib/src/report.h"
 #include "lib/src/stream_evaluation.h"
 #include "lib/src/trace_inputs.h"
 #include "lib/src/wav.h"
 #include "lib/src/wav_diff.h"
+#include "sonivex/comparison_detail.h"
+#include "sonivex/option_rules.h"
 
 namespace sonivex {
 
@@ -147,6 +148,7 @@ SideLayout side_layout(const WavLayout& layout) {
 // (whose bit-exactness pass reads both files side by side), and the passes
 // of the evaluation.
 Result<Comparison> compare_files(const CompareOptions& options) {
+  SONIVEX_RETURN_IF_ERROR(validate_compare_options(options));
   return compare_files_in_blocks(options, kDefaultBlockFrames);
 }
 
@@ -180,6 +182,7 @@ Result<Comparison> compare_files_in_blocks(const CompareOptions& options, size_t
 }
 
 Result<Comparison> compare_whole_files(const CompareOptions& options) {
+  SONIVEX_RETURN_IF_ERROR(validate_compare_options(options));
   SONIVEX_ASSIGN_OR_RETURN(WavData ref, WavData::read(options.ref_wav));
   SONIVEX_ASSIGN_OR_RETURN(WavData cut, WavData::read(options.cut_wav));
   return compare_wavs(std::move(ref), std::move(cut), options);
@@ -187,6 +190,7 @@ Result<Comparison> compare_whole_files(const CompareOptions& options) {
 
 Result<Comparison> compare_samples(AudioBuffer ref, AudioBuffer cut,
                                    const CompareOptions& options) {
+  SONIVEX_RETURN_IF_ERROR(validate_compare_options(options));
   if (ref.channels == 0 || cut.channels == 0 || ref.samples.size() % ref.channels != 0 ||
       cut.samples.size() % cut.channels != 0) {
     return Status::fatal("samples in memory: the sample count must be a multiple of a "

@@ -20,11 +20,11 @@
 #include <vector>
 
 #include "lib/src/comparison_texts.h"
-#include "lib/src/option_rules.h"
 #include "lib/src/wav.h"
 #include "sonivex/compare.h"
 #include "sonivex/json_report.h"
 #include "sonivex/loudness.h"
+#include "sonivex/option_rules.h"
 #include "sonivex/version.h"
 
 namespace py = pybind11;
@@ -180,8 +180,8 @@ std::string json_of(const CompareOptions& options, const Result<Comparison>& out
 
 Outcome compare(const py::object& ref_given, const py::object& cut_given, CompareOptions options,
                 std::optional<uint32_t> sample_rate) {
-  if (std::optional<std::string> error = option_combination_error(options)) {
-    throw py::value_error(*error);
+  if (const Status rules = validate_compare_options(options); !rules.ok()) {
+    throw py::value_error(rules.message());
   }
   Side ref = side_of(ref_given, sample_rate);
   Side cut = side_of(cut_given, sample_rate);
