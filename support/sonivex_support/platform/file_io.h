@@ -20,6 +20,8 @@
 
 namespace sonivex::platform {
 
+struct FileStamp;
+
 /// An open file, closed by the destructor. Each call returns 0 or an errno
 /// value; interrupted calls are retried.
 class File {
@@ -45,6 +47,8 @@ class File {
 
   /// The size of a regular file; nothing for other files (pipes, devices).
   std::optional<uint64_t> regular_size() const;
+  /// What tells this version of the open file from a later one.
+  int stamp(FileStamp& out) const;
 
   /// Reads up to `n` bytes into `dst`; `got` is 0 at the end of the file.
   int read(void* dst, size_t n, size_t& got);
@@ -107,6 +111,18 @@ struct FileIdentity {
   bool operator==(const FileIdentity&) const = default;
 };
 std::optional<FileIdentity> file_identity(const std::string& path);
+
+/// One version of a file: which file it is, its size, and when its content
+/// and its inode last changed. Two stamps of an open file that differ mean
+/// it was written to in between; a name whose identity differs from an
+/// open file's names another file now (one renamed over it).
+struct FileStamp {
+  FileIdentity identity;
+  uint64_t size = 0;
+  int64_t modified = 0;  // content: nanoseconds (100-ns ticks on Windows)
+  int64_t changed = 0;   // inode: nanoseconds on POSIX systems; 0 on Windows
+  bool operator==(const FileStamp&) const = default;
+};
 
 /// Whether standard error is a terminal (the progress line is shown there).
 bool standard_error_is_terminal();

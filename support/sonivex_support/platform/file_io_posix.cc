@@ -65,6 +65,30 @@ std::optional<uint64_t> File::regular_size() const {
   return static_cast<uint64_t>(st.st_size);
 }
 
+namespace {
+
+int64_t nanoseconds(const struct timespec& t) {
+  return static_cast<int64_t>(t.tv_sec) * 1000000000 + static_cast<int64_t>(t.tv_nsec);
+}
+
+}  // namespace
+
+int File::stamp(FileStamp& out) const {
+  struct stat st {};
+  if (::fstat(descriptor(handle_), &st) != 0) return errno;
+  out.identity = FileIdentity{S_ISREG(st.st_mode), static_cast<uint64_t>(st.st_dev),
+                              static_cast<uint64_t>(st.st_ino)};
+  out.size = static_cast<uint64_t>(st.st_size);
+#if defined(__APPLE__)
+  out.modified = nanoseconds(st.st_mtimespec);
+  out.changed = nanoseconds(st.st_ctimespec);
+#else
+  out.modified = nanoseconds(st.st_mtim);
+  out.changed = nanoseconds(st.st_ctim);
+#endif
+  return 0;
+}
+
 int File::read(void* dst, size_t n, size_t& got) {
   got = 0;
   for (;;) {

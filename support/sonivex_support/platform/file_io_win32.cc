@@ -190,6 +190,20 @@ int File::read(void* dst, size_t n, size_t& got) {
   return 0;
 }
 
+int File::stamp(FileStamp& out) const {
+  const HANDLE h = as_handle(handle_);
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!::GetFileInformationByHandle(h, &info)) return last_error();
+  out.identity = FileIdentity{
+      ::GetFileType(h) == FILE_TYPE_DISK && (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0,
+      info.dwVolumeSerialNumber, (uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow};
+  out.size = (uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow;
+  out.modified = static_cast<int64_t>((uint64_t{info.ftLastWriteTime.dwHighDateTime} << 32) |
+                                      info.ftLastWriteTime.dwLowDateTime);
+  out.changed = 0;
+  return 0;
+}
+
 int File::seek(uint64_t offset) {
   LARGE_INTEGER position{};
   position.QuadPart = static_cast<LONGLONG>(offset);
