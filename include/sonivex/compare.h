@@ -19,6 +19,13 @@
 //   - compare_files reads regular files in blocks, in a few passes, so that
 //     its memory does not grow with their duration (but for the per-segment
 //     lists); a file that cannot be sized in advance (a pipe) is read whole.
+//     Each file stays open from the first pass to the last; one that is
+//     written to or replaced by another file meanwhile ends the comparison
+//     as a fatal failure ("changed while it was compared").
+//   - Memory is set by what the files hold, not by the channel count their
+//     headers claim: channels are evaluated in groups of bounded size.
+//   - compare_samples takes the same path as compare_files, the samples in
+//     memory standing in for the blocks of a file: the same results.
 //   - A SegmentObserver in the options is told each segment's MLD in order
 //     as it is known: what prints or draws them needs no lists.
 //   - Thread safety: independent comparisons may run on different threads at
