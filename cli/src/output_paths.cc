@@ -10,6 +10,7 @@
 #include "cli/src/usage.h"
 #include "lib/src/platform/file_io.h"
 #include "lib/src/quote.h"
+#include "sonivex/excerpt.h"
 
 namespace sonivex {
 namespace {
@@ -51,6 +52,13 @@ std::string option_name(ArgumentId id) { return display_name(argument_info(id));
 
 }  // namespace
 
+std::string file_in_directory(const std::string& dir, const char* name) {
+  if (dir.empty()) return name;
+  const char last = dir.back();
+  if (last == '/' || last == '\\') return dir + name;
+  return dir + "/" + name;
+}
+
 std::optional<UsageError> find_output_overwriting_a_file(const CliOptions& options) {
   std::vector<NamedFile> inputs = {
       {positional_display_name(kRefWavValueName), options.ref_wav_filename},
@@ -72,6 +80,11 @@ std::optional<UsageError> find_output_overwriting_a_file(const CliOptions& optio
   }
   if (options.cut_jbm_trace_epf) {
     outputs.push_back({option_name(ArgumentId::kCutJbmTraceEpf), *options.cut_jbm_trace_epf});
+  }
+  if (options.excerpt) {
+    for (const char* name : {kRefExcerptFileName, kCutExcerptFileName}) {
+      outputs.push_back({option_name(ArgumentId::kExcerpt), file_in_directory(*options.excerpt, name)});
+    }
   }
 
   std::vector<Identity> input_ids;

@@ -31,6 +31,16 @@ class SegmentObserver {
   /// Segment k's MLD in each channel, in channel order; absent where the
   /// segment was skipped. The span lives until the call returns.
   virtual void segment(uint64_t k, std::span<const std::optional<float>> mld) = 0;
+
+  /// Only when CompareOptions::band_figures asks for them: segment k's
+  /// absolute loudness difference of channel `channel` in each band, lowest
+  /// band first (they add up to its MLD), told for each evaluated channel
+  /// before segment(k, ...). The span lives until the call returns.
+  virtual void segment_bands(uint64_t k, uint16_t channel, std::span<const float> diff) {
+    (void)k;
+    (void)channel;
+    (void)diff;
+  }
 };
 
 }  // namespace sonivex

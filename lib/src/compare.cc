@@ -7,15 +7,18 @@
 #include <utility>
 #include <variant>
 
+#include "lib/src/band_collector.h"
 #include "lib/src/check.h"
 #include "lib/src/compare_paths.h"
 #include "lib/src/comparison_detail.h"
 #include "lib/src/evaluation.h"
+#include "lib/src/excerpt_reader.h"
 #include "lib/src/report.h"
 #include "lib/src/stream_evaluation.h"
 #include "lib/src/trace_inputs.h"
 #include "lib/src/wav.h"
 #include "lib/src/wav_diff.h"
+#include "sonivex/loudness.h"
 
 namespace sonivex {
 
@@ -66,8 +69,9 @@ using Evaluate =
 
 // Tells the observer every segment of an evaluation finished before it is
 // told anything: the whole-file path.
+// With `bands`, each evaluated segment's band differences come first.
 void tell_segments(SegmentObserver* observer, const Evaluation& evaluation,
-                   const ComparisonDetail& detail) {
+                   const ComparisonDetail& detail, const BandCollector* bands) {
   if (observer == nullptr) return;
   const uint16_t channels = static_cast<uint16_t>(evaluation.channels.size());
   size_t segments = channels == 0 ? 0 : SIZE_MAX;
@@ -76,8 +80,12 @@ void tell_segments(SegmentObserver* observer, const Evaluation& evaluation,
   }
   observer->begin(segments, channels, detail);
   std::vector<std::optional<float>> values(channels);
+  std::vector<uint64_t> evaluated(channels, 0);
   for (size_t k = 0; k < segments; ++k) {
-    for (uint16_t c = 0; c < channels; ++c) values[c] = evaluation.channels[c].mld.segment_mld[k];
+    for (uint16_t c = 0; c < channels; ++c) {
+      values[c] = evaluation.channels[c].mld.segment_mld[k];
+      if (bands && values[c]) observer->segment_bands(k, c, bands->kept_diffs(c, evaluated[c]++));
+    }
     observer->segment(k, values);
   }
 }
@@ -113,26 +121,55 @@ Result<Comparison> finish_comparison(const ComparisonSetup& setup, uint32_t ref_
     comparison.exit_status = comparison.accepted_by == Acceptance::kNone ? 1 : 0;
   }
   if (options.keep_segment_mld) comparison.segment_mld = segment_lists(evaluation);
+  comparison.bands = std::move(evaluation.bands);
   return comparison;
 }
 
+// The files as read, for the excerpts (the set-up and the evaluation take
+// the samples over).
+struct KeptFiles {
+  WavData ref;
+  WavData cut;
+};
+
 Result<Comparison> compare_wavs(WavData ref, WavData cut, const CompareOptions& options) {
+  std::optional<KeptFiles> kept;
+  if (options.excerpts) kept = KeptFiles{ref, cut};
   SONIVEX_ASSIGN_OR_RETURN(
       const TraceMappings mappings,
       obtain_mappings(options, TracedWav{ref.sample_rate, ref.len()},
                       TracedWav{cut.sample_rate, cut.len()}));
   SONIVEX_ASSIGN_OR_RETURN(WavDiff diff, WavDiff::create(std::move(ref), std::move(cut),
                                                          setup_options(options, mappings)));
-  const EvaluationOptions evaluation_options{options.jobs, options.progress};
-  return finish_comparison(diff.setup, diff.ref.sample_rate, diff.cut.sample_rate, options,
+  // The segments are told once all are known, their band differences with
+  // them: those are kept until then.
+  std::optional<BandCollector> bands;
+  if (options.band_figures) {
+    bands.emplace(diff.setup.config.channels, kLoudnessBands, nullptr,
+                  /*keep_diffs=*/options.segment_observer != nullptr);
+  }
+  const EvaluationOptions evaluation_options{options.jobs, options.progress,
+                                             bands ? &*bands : nullptr};
+  SONIVEX_ASSIGN_OR_RETURN(
+      Comparison comparison,
+      finish_comparison(diff.setup, diff.ref.sample_rate, diff.cut.sample_rate, options,
                            [&](bool, const ComparisonDetail& detail) -> Result<Evaluation> {
                              SONIVEX_ASSIGN_OR_RETURN(
                                  Evaluation evaluation,
                                  evaluate(diff.setup, std::move(diff.ref), std::move(diff.cut),
                                           evaluation_options));
-                             tell_segments(options.segment_observer, evaluation, detail);
+                             if (bands) evaluation.bands = bands->finish();
+                             tell_segments(options.segment_observer, evaluation, detail,
+                                           bands ? &*bands : nullptr);
                              return evaluation;
-                           });
+                           }));
+  if (kept && comparison.loudness_evaluated && !comparison.report.bit_exact) {
+    Excerpts excerpts = place_excerpts(comparison.report, *comparison.detail, kept->ref.len(),
+                                       kept->cut.len());
+    take_excerpts(kept->ref, kept->cut, excerpts);
+    comparison.excerpts = std::move(excerpts);
+  }
+  return comparison;
 }
 
 SideLayout side_layout(const WavLayout& layout) {
@@ -164,17 +201,27 @@ Result<Comparison> compare_files_in_blocks(const CompareOptions& options, size_t
       set_up_comparison(side_layout(ref_layout), side_layout(cut_layout),
                         setup_options(options, mappings),
                         [&]() { return samples_equal_in_blocks(ref, cut, block_frames); }));
-  return finish_comparison(setup, ref_layout.sample_rate, cut_layout.sample_rate, options,
+  SONIVEX_ASSIGN_OR_RETURN(
+      Comparison comparison,
+      finish_comparison(setup, ref_layout.sample_rate, cut_layout.sample_rate, options,
                            [&](bool statistics, const ComparisonDetail& detail) {
                              StreamOptions stream_options;
                              stream_options.evaluation = {options.jobs, options.progress};
                              stream_options.keep_segment_mld = options.keep_segment_mld;
                              stream_options.statistics = statistics;
+                             stream_options.band_figures = options.band_figures;
                              stream_options.block_frames = block_frames;
                              stream_options.observer = options.segment_observer;
                              stream_options.detail = &detail;
                              return evaluate_in_blocks(setup, ref, cut, stream_options);
-                           });
+                           }));
+  if (options.excerpts && comparison.loudness_evaluated && !comparison.report.bit_exact) {
+    Excerpts excerpts = place_excerpts(comparison.report, *comparison.detail, ref_layout.frames,
+                                       cut_layout.frames);
+    SONIVEX_RETURN_IF_ERROR(read_excerpts(ref, cut, block_frames, excerpts));
+    comparison.excerpts = std::move(excerpts);
+  }
+  return comparison;
 }
 
 Result<Comparison> compare_whole_files(const CompareOptions& options) {

@@ -8,13 +8,16 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <vector>
 
+#include "lib/src/band_collector.h"
 #include "lib/src/channel_diff.h"
 #include "lib/src/range_tracker.h"
 #include "lib/src/segmented_mld.h"
 #include "lib/src/wav.h"
 #include "lib/src/wav_diff.h"
+#include "sonivex/band_figures.h"
 #include "sonivex/progress.h"
 #include "sonivex/report.h"
 #include "sonivex/status.h"
@@ -28,6 +31,8 @@ struct EvaluationOptions {
   /// Told before each run of the loudness model, on the calling thread, in
   /// step order. May be empty.
   LoudnessProgress progress;
+  /// Where each evaluated segment's band values go; may be null.
+  BandCollector* bands = nullptr;
 };
 
 /// One channel pair's results.
@@ -42,6 +47,8 @@ struct Evaluation {
   /// evaluation added.
   RangeTracker ignored_ref;
   RangeTracker ignored_cut;
+  /// Where asked for (streamed evaluation): the band figures.
+  std::optional<BandFigures> bands;
 };
 
 /// Splits both files into their channels (taking the samples over: the

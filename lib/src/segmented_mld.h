@@ -15,6 +15,7 @@
 #include <optional>
 #include <vector>
 
+#include "lib/src/band_collector.h"
 #include "lib/src/peaq.h"
 #include "mld/peaq_engine.h"
 #include "lib/src/range_tracker.h"
@@ -144,9 +145,12 @@ class SegmentCoverage {
 /// test has a mapping and adds regions to `ignored_ref` and `ignored_cut`;
 /// the frame method runs when neither side has one; a mapping on the
 /// reference side alone is an invariant failure ("not implemented"). All loudness
-/// arithmetic is single precision, in segment, frame and band order.
+/// arithmetic is single precision, in segment, frame and band order. With
+/// `bands`, each evaluated segment's band values go to it as channel
+/// `channel`'s.
 Result<SegmentedMld> evaluate_mld(const MldSide& ref, const MldSide& cut, bool ignore_scaled,
-                        RangeTracker& ignored_ref, RangeTracker& ignored_cut);
+                        RangeTracker& ignored_ref, RangeTracker& ignored_cut,
+                        BandCollector* bands = nullptr, uint16_t channel = 0);
 
 }  // namespace sonivex
 

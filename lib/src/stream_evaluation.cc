@@ -54,7 +54,8 @@
 // What stays in memory: the blocks (both sides, interleaved and per
 // channel), each channel's engines and row windows, each channel's running
 // MLD and statistics, the ignored regions, the mappings, and when asked for
-// the per-segment values (4 bytes and a bit per segment and channel).
+// the per-segment values (4 bytes and a bit per segment and channel) and the
+// band figures (a few rows of band values per channel).
 #include "lib/src/stream_evaluation.h"
 
 #include <algorithm>
@@ -69,6 +70,7 @@
 #include <utility>
 #include <vector>
 
+#include "lib/src/band_collector.h"
 #include "lib/src/channel_statistics.h"
 #include "lib/src/check.h"
 #include "lib/src/peaq.h"
@@ -462,7 +464,7 @@ Status add_segment_regions(const ComparisonSetup& setup, const PairLengths& l,
 // Pass 2 without mappings: loudness frame f of both sides is segment f.
 Status evaluate_frames(LoudnessPass& pass, SideLoudness& ref, SideLoudness& cut,
                        std::vector<MldAccumulator>& mlds, std::vector<uint64_t>& f_max,
-                       SegmentTeller& teller) {
+                       SegmentTeller& teller, BandCollector* band_collector) {
   const uint64_t frames = std::min(ref.frames(), cut.frames());
   const uint16_t channels = static_cast<uint16_t>(mlds.size());
   const size_t bands = ref.bands();
@@ -481,7 +483,15 @@ Status evaluate_frames(LoudnessPass& pass, SideLoudness& ref, SideLoudness& cut,
         sum_cut += t;
         d += std::fabs(r - t);
       }
-      if (mlds[c].add(sum_ref, sum_cut, d)) f_max[c] = f;
+      const bool new_max = mlds[c].add(sum_ref, sum_cut, d);
+      if (new_max) f_max[c] = f;
+      if (band_collector) {
+        for (size_t b = 0; b < bands; ++b) {
+          band_collector->ref_values()[b] = ref.value(c, f, b);
+          band_collector->cut_values()[b] = cut.value(c, f, b);
+        }
+        band_collector->add(c, f, new_max);
+      }
       teller.set(c, d);
     }
     teller.tell(f);
@@ -494,7 +504,8 @@ Status evaluate_frames(LoudnessPass& pass, SideLoudness& ref, SideLoudness& cut,
 // Pass 2 with a mapping on the side under test: the segments of unscaled time.
 Status evaluate_segments(const ComparisonSetup& setup, const PairLengths& l, LoudnessPass& pass,
                          SideLoudness& ref, SideLoudness& cut, std::vector<MldAccumulator>& mlds,
-                         std::vector<SegmentedMld>& results, SegmentTeller& teller) {
+                         std::vector<SegmentedMld>& results, SegmentTeller& teller,
+                         BandCollector* band_collector) {
   const uint64_t orig_len = std::min(l.ref_pre, l.cut_pre);
   const uint64_t segments = ceil_div(orig_len, kLoudnessHop);
   const uint16_t channels = static_cast<uint16_t>(mlds.size());
@@ -523,9 +534,18 @@ Status evaluate_segments(const ComparisonSetup& setup, const PairLengths& l, Lou
         sum_cut += c_b;
         d += std::fabs(r_b - c_b);
       }
-      if (mlds[c].add(sum_ref, sum_cut, d)) {
+      const bool new_max = mlds[c].add(sum_ref, sum_cut, d);
+      if (new_max) {
         results[c].max_range_ref = place.aligned_ref;
         results[c].max_range_cut = place.aligned_cut;
+      }
+      if (band_collector) {
+        // The same band means again, in the same order: the same bits.
+        for (size_t b = 0; b < bands; ++b) {
+          band_collector->ref_values()[b] = band_mean(ref, c, place.frames_ref, b);
+          band_collector->cut_values()[b] = band_mean(cut, c, place.frames_cut, b);
+        }
+        band_collector->add(c, k, new_max);
       }
       teller.set(c, d);
     }
@@ -680,9 +700,12 @@ Result<Evaluation> evaluate_in_blocks(const ComparisonSetup& setup, WavBlockRead
   }
   if (options.observer) options.observer->begin(segments, channels, *options.detail);
   SegmentTeller teller(options.observer, channels);
+  std::optional<BandCollector> band_collector;
+  if (options.band_figures) band_collector.emplace(channels, ref_loudness.bands(), options.observer);
+  BandCollector* bands = band_collector ? &*band_collector : nullptr;
   if (segmented) {
     SONIVEX_RETURN_IF_ERROR(
-        evaluate_segments(setup, l, pass, ref_loudness, cut_loudness, mlds, results, teller));
+        evaluate_segments(setup, l, pass, ref_loudness, cut_loudness, mlds, results, teller, bands));
     if (options.statistics) {
       SONIVEX_ASSIGN_OR_RETURN(statistics, statistics_pass(setup, ref, cut, walks, block_frames));
     }
@@ -697,9 +720,10 @@ Result<Evaluation> evaluate_in_blocks(const ComparisonSetup& setup, WavBlockRead
       });
     }
     SONIVEX_RETURN_IF_ERROR(
-        evaluate_frames(pass, ref_loudness, cut_loudness, mlds, f_max, teller));
+        evaluate_frames(pass, ref_loudness, cut_loudness, mlds, f_max, teller, bands));
     if (options.statistics) statistics = finish_walks(walks);
   }
+  if (band_collector) evaluation.bands = band_collector->finish();
   evaluation.channels.reserve(channels);
   for (uint16_t c = 0; c < channels; ++c) {
     mlds[c].finish();
