@@ -34,8 +34,12 @@ class SegmentObserver {
 
   /// Only when CompareOptions::band_figures asks for them: segment k's
   /// absolute loudness difference of channel `channel` in each band, lowest
-  /// band first (they add up to its MLD), told for each evaluated channel
-  /// before segment(k, ...). The span lives until the call returns.
+  /// band first (added up in that order they give its MLD), for each
+  /// evaluated segment, after begin() and in segment order for each
+  /// channel. How they interleave with other channels and with segment()
+  /// is not fixed (a comparison of many channels evaluates them in groups,
+  /// one after the other): key them by channel and segment. The span lives
+  /// until the call returns.
   virtual void segment_bands(uint64_t k, uint16_t channel, std::span<const float> diff) {
     (void)k;
     (void)channel;

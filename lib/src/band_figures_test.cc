@@ -7,6 +7,8 @@
 
 #include <bit>
 #include <cmath>
+#include <map>
+#include <optional>
 #include <span>
 #include <string>
 #include <variant>
@@ -27,41 +29,42 @@ std::string trace(const std::string& name) {
   return std::string(SONIVEX_FIXTURES_DIR "/traces/") + name;
 }
 
-// Adds up what it is told, per channel: every segment's MLD, and the sum of
-// its per-band differences in band order.
+// Adds up what it is told, per channel: the sum of each segment's per-band
+// differences in band order, checked against the MLD told for the segment.
 class BandRecorder : public SegmentObserver {
  public:
   void begin(uint64_t, uint16_t channels, const ComparisonDetail&) override {
     sums.assign(channels, std::vector<double>(kLoudnessBands, 0.0));
     told_segments.assign(channels, 0);
-    pending.assign(channels, std::nullopt);
+    totals.assign(channels, {});
+    last.assign(channels, std::nullopt);
   }
   void segment_bands(uint64_t k, uint16_t c, std::span<const float> diff) override {
     ASSERT_EQ(diff.size(), kLoudnessBands);
-    EXPECT_EQ(k, next_segment) << "told before its segment";
+    EXPECT_TRUE(!last[c] || *last[c] < k) << "in segment order per channel";
+    last[c] = k;
     float total = 0.0f;
     for (size_t b = 0; b < diff.size(); ++b) {
       total += diff[b];
       sums[c][b] += static_cast<double>(diff[b]);
     }
-    pending[c] = total;
+    totals[c][k] = total;
     ++told_segments[c];
   }
   void segment(uint64_t k, std::span<const std::optional<float>> mld) override {
     for (size_t c = 0; c < mld.size() && asked; ++c) {
-      EXPECT_EQ(mld[c].has_value(), pending[c].has_value()) << "segment " << k;
-      if (mld[c] && pending[c] && !std::isnan(*mld[c])) {
-        EXPECT_EQ(std::bit_cast<uint32_t>(*mld[c]), std::bit_cast<uint32_t>(*pending[c]))
+      const auto told = totals[c].find(k);
+      EXPECT_EQ(mld[c].has_value(), told != totals[c].end()) << "segment " << k;
+      if (mld[c] && told != totals[c].end() && !std::isnan(*mld[c])) {
+        EXPECT_EQ(std::bit_cast<uint32_t>(*mld[c]), std::bit_cast<uint32_t>(told->second))
             << "segment " << k << " channel " << c;
       }
-      pending[c].reset();
     }
-    next_segment = k + 1;
   }
   std::vector<std::vector<double>> sums;
   std::vector<uint64_t> told_segments;
-  std::vector<std::optional<float>> pending;
-  uint64_t next_segment = 0;
+  std::vector<std::map<uint64_t, float>> totals;
+  std::vector<std::optional<uint64_t>> last;
   bool asked = true;  // band differences expected
 };
 
@@ -157,14 +160,21 @@ void expect_figures_add_up(const Comparison& comparison, const BandRecorder& tol
 
 TEST(BandFiguresTest, BandsAddUpToTheMldOfEverySegmentAndOfTheMaximum) {
   for (const Case& c : cases()) {
-    for (const size_t block : {size_t{97}, kDefaultBlockFrames}) {
+    // In blocks, channel by channel (in groups of one) or all at once, and
+    // whole: the same figures.
+    std::string first_document;
+    for (const uint16_t group : {uint16_t{1}, kChannelsPerGroup, uint16_t{0}}) {
       CompareOptions options = c.options;
       options.band_figures = true;
       BandRecorder told;
       options.segment_observer = &told;
-      const Result<Comparison> result = compare_files_in_blocks(options, block);
+      const Result<Comparison> result = group == 0 ? compare_whole_files(options)
+                                                   : compare_files_in_blocks(options, 97, group);
       ASSERT_TRUE(result.ok()) << c.name << ": " << result.status().message();
       expect_figures_add_up(*result, told, c.name);
+      const std::string document = *json_document(options, result);
+      if (first_document.empty()) first_document = document;
+      EXPECT_EQ(document, first_document) << c.name << ", groups of " << group;
     }
   }
 }

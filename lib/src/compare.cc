@@ -187,7 +187,8 @@ Result<Comparison> compare_files(const CompareOptions& options) {
   return compare_files_in_blocks(options, kDefaultBlockFrames);
 }
 
-Result<Comparison> compare_files_in_blocks(const CompareOptions& options, size_t block_frames) {
+Result<Comparison> compare_files_in_blocks(const CompareOptions& options, size_t block_frames,
+                                           uint16_t channels_per_group) {
   SONIVEX_ASSIGN_OR_RETURN(WavBlockReader ref, WavBlockReader::open(options.ref_wav));
   SONIVEX_ASSIGN_OR_RETURN(WavBlockReader cut, WavBlockReader::open(options.cut_wav));
   const WavLayout& ref_layout = ref.layout();
@@ -211,6 +212,7 @@ Result<Comparison> compare_files_in_blocks(const CompareOptions& options, size_t
                              stream_options.statistics = statistics;
                              stream_options.band_figures = options.band_figures;
                              stream_options.block_frames = block_frames;
+                             stream_options.channels_per_group = channels_per_group;
                              stream_options.observer = options.segment_observer;
                              stream_options.detail = &detail;
                              return evaluate_in_blocks(setup, ref, cut, stream_options);

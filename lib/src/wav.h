@@ -15,6 +15,11 @@ namespace sonivex {
 
 enum class SampleFormat { kInt, kFloat };
 
+/// A 16-bit and a 24-bit integer PCM sample as the reader converts it, for
+/// samples that come from memory instead of a file.
+float pcm16_sample(int16_t value);
+float pcm24_sample(int32_t value);  // value in [-2^23, 2^23)
+
 /// One WAV file in memory. Invariant: samples.size() is a multiple of
 /// channels (at least 1).
 struct WavData {
@@ -89,6 +94,11 @@ class WavBlockReader {
   /// converted as WavData::read converts them); returns the frames read, 0
   /// at the end of the samples. A read error is a fatal failure.
   Result<size_t> read(float* out, size_t max_frames);
+
+  /// read() of the channels [first, first + count) alone: `out` gets
+  /// `count` samples a frame. Every byte of the frames is still read; only
+  /// the chosen channels are converted.
+  Result<size_t> read_channels(float* out, size_t max_frames, uint16_t first, uint16_t count);
 
  private:
   WavBlockReader();

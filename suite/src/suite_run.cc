@@ -4,7 +4,6 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <system_error>
@@ -12,12 +11,14 @@
 #include <vector>
 
 #include "cli/src/progress_line.h"
+#include "lib/src/output_conflict.h"
 #include "lib/src/platform/file_io.h"
 #include "lib/src/platform/fs_path.h"
 #include "lib/src/quote.h"
 #include "suite/src/command_line.h"
 #include "suite/src/html_report.h"
 #include "suite/src/junit_report.h"
+#include "suite/src/line_reader.h"
 #include "suite/src/manifest.h"
 #include "suite/src/ordered_runner.h"
 #include "suite/src/output_file.h"
@@ -48,6 +49,52 @@ int input_fault(const std::string& message) {
   return kExitUsage;
 }
 
+std::string join_path(const std::string& dir, const std::string& name) {
+  return platform::utf8_name(platform::fs_path(dir) / platform::fs_path(name));
+}
+
+// The files the outputs name: the JSON Lines and JUnit files, the HTML page
+// and, once the rows are known, the plots beside it.
+std::vector<NamedFile> output_files(const OutputPaths& paths,
+                                    const std::vector<RowRecord>& plotted = {}) {
+  std::vector<NamedFile> files;
+  if (paths.jsonl) files.push_back({"--jsonl FILE", *paths.jsonl});
+  if (paths.junit) files.push_back({"--junit FILE", *paths.junit});
+  if (paths.html) {
+    files.push_back({"--html DIR (its index.html)", join_path(*paths.html, "index.html")});
+    for (const RowRecord& record : plotted) {
+      files.push_back({"--html DIR (the plot of row " + std::to_string(record.row) + ")",
+                       join_path(*paths.html, plot_file_name(record))});
+    }
+  }
+  return files;
+}
+
+// The usage error of an output that is one of `inputs` or another output.
+std::optional<std::string> conflict_of(const std::vector<NamedFile>& inputs,
+                                       const std::vector<NamedFile>& outputs) {
+  const std::optional<OutputConflict> conflict = find_output_conflict(inputs, outputs);
+  if (!conflict) return std::nullopt;
+  const NamedFile& output = outputs[conflict->output];
+  if (conflict->input) {
+    return "the output " + output.argument + " would overwrite the input " +
+           inputs[*conflict->input].argument + ": " + quote(output.path);
+  }
+  return "the output " + output.argument + " would write the same file as " +
+         outputs[*conflict->earlier_output].argument + ": " + quote(output.path);
+}
+
+// Every file the rows read, named by column and row.
+void add_row_inputs(const SuiteRow& row, uint64_t position, std::vector<NamedFile>& inputs) {
+  const std::string of_row = " of row " + std::to_string(position);
+  const CompareOptions& o = row.options;
+  inputs.push_back({"ref" + of_row, o.ref_wav});
+  inputs.push_back({"cut" + of_row, o.cut_wav});
+  if (o.ref_jbm_trace) inputs.push_back({"ref_jbm_trace" + of_row, *o.ref_jbm_trace});
+  if (o.cut_jbm_trace) inputs.push_back({"cut_jbm_trace" + of_row, *o.cut_jbm_trace});
+  if (o.tsm_trace) inputs.push_back({"tsm_trace" + of_row, *o.tsm_trace});
+}
+
 // Everything the rows go to, in manifest order: standard output, the JSON
 // Lines file and the plots as each row comes; the JUnit file and the HTML
 // page at the end. The first failure to write is kept and ends the run with
@@ -57,6 +104,12 @@ class SuiteOutputs {
   explicit SuiteOutputs(const OutputPaths& paths) : paths_(paths) {}
 
   Status open() {
+    if (paths_.jsonl) jsonl_ = std::make_unique<OutputFile>("JSON Lines file", *paths_.jsonl);
+    if (paths_.junit) junit_ = std::make_unique<OutputFile>("JUnit file", *paths_.junit);
+    for (OutputFile* file : {jsonl_.get(), junit_.get()}) {
+      if (file == nullptr) continue;
+      if (Status status = file->open(); !status.ok()) return status;
+    }
     if (paths_.html) {
       std::error_code error;
       std::filesystem::create_directories(platform::fs_path(*paths_.html), error);
@@ -64,13 +117,8 @@ class SuiteOutputs {
         return Status::fatal("cannot create the folder " + quote(*paths_.html) + ": " +
                              error.message());
       }
-      index_ = std::make_unique<OutputFile>(join(*paths_.html, "index.html"));
-    }
-    if (paths_.jsonl) jsonl_ = std::make_unique<OutputFile>(*paths_.jsonl);
-    if (paths_.junit) junit_ = std::make_unique<OutputFile>(*paths_.junit);
-    for (OutputFile* file : {jsonl_.get(), junit_.get(), index_.get()}) {
-      if (file == nullptr) continue;
-      if (Status status = file->open(); !status.ok()) return status;
+      index_ = std::make_unique<OutputFile>("HTML report", join_path(*paths_.html, "index.html"));
+      if (Status status = index_->open(); !status.ok()) return status;
     }
     return Status();
   }
@@ -78,7 +126,7 @@ class SuiteOutputs {
   void deliver(RowLine& row) {
     if (jsonl_) keep(jsonl_->append(row.line));
     if (paths_.html && row.record.has_plot) {
-      keep(write_file_whole(join(*paths_.html, plot_file_name(row.record)), row.plot_svg));
+      keep(write_file_whole("plot", join_path(*paths_.html, plot_file_name(row.record)), row.plot_svg));
     }
     write_stdout(row_line(row.record));
     totals_.add(row.record);
@@ -104,10 +152,6 @@ class SuiteOutputs {
   }
 
  private:
-  static std::string join(const std::string& dir, const std::string& name) {
-    return platform::utf8_name(platform::fs_path(dir) / platform::fs_path(name));
-  }
-
   void keep(const Status& status) {
     if (failure_.ok() && !status.ok()) failure_ = status;
   }
@@ -142,6 +186,13 @@ RowLine read_own_line(const SuiteRow& row, std::string line) {
 
 int run_rows(const RunCommand& command) {
   const Clock::time_point start = Clock::now();
+  // Outputs that would replace the manifest or one another: refused before
+  // the manifest is read.
+  std::vector<NamedFile> inputs;
+  if (command.manifest) inputs.push_back({"MANIFEST", *command.manifest});
+  if (auto conflict = conflict_of(inputs, output_files(command.outputs))) {
+    return usage_fault(*conflict);
+  }
   CompareOptions defaults;
   defaults.mld_max = command.mld_max;
   Result<std::vector<SuiteRow>> rows =
@@ -150,8 +201,21 @@ int run_rows(const RunCommand& command) {
   if (!rows.ok()) return input_fault(rows.status().message());
 
   std::vector<size_t> selected;
+  std::vector<RowRecord> plotted;  // where the selected rows' plots would go
   for (size_t i = 0; i < rows->size(); ++i) {
-    if (command.shard.takes(i + 1)) selected.push_back(i);
+    add_row_inputs((*rows)[i], i + 1, inputs);
+    if (!command.shard.takes(i + 1)) continue;
+    selected.push_back(i);
+    if (command.outputs.html) {
+      RowRecord& record = plotted.emplace_back();
+      record.row = i + 1;
+      record.rows = rows->size();
+      record.id = (*rows)[i].id;
+    }
+  }
+  // ... or a file of a row: refused before any row runs.
+  if (auto conflict = conflict_of(inputs, output_files(command.outputs, plotted))) {
+    return usage_fault(*conflict);
   }
 
   SuiteOutputs outputs(command.outputs);
@@ -177,76 +241,136 @@ int run_rows(const RunCommand& command) {
   return outputs.finish(seconds_since(start));
 }
 
-// Where each row of the shards is: file and line, checked to be one
-// complete manifest's rows, each once, in order within each file.
+// Bounds of a shard file: a line of a long differing pair carries its
+// per-segment lists and plot; no line of this program comes near the limit.
+constexpr size_t kMaxShardLineBytes = size_t{256} << 20;
+constexpr uint64_t kMaxShardFileBytes = uint64_t{64} << 30;
+
+bool is_blank(const std::string& line) {
+  return line.find_first_not_of(" \t\r") == std::string::npos;
+}
+
+// The next line of a shard that is not blank.
+bool next_row_line(LineReader& in, std::string& line) {
+  while (in.next(line)) {
+    if (!is_blank(line)) return true;
+  }
+  return false;
+}
+
+// Where each row of the shards is, checked to be one complete manifest's
+// rows, each once, in order within each file. Memory goes with the lines
+// the files hold, never with the number of rows a line claims.
 struct ShardIndex {
   std::vector<size_t> file_of_row;  // by row - 1
+  std::vector<RowRecord> plotted;   // row, rows and id of the rows with a plot
 };
 
 Result<ShardIndex> index_shards(const std::vector<std::string>& inputs) {
+  struct Seen {
+    uint64_t row;
+    size_t file;
+    size_t line;
+    size_t order;  // position in reading order
+  };
+  std::vector<Seen> seen;
   ShardIndex index;
-  std::vector<std::string> seen_at;  // "file:line" by row - 1
   uint64_t rows = 0;
   std::string rows_from;
+  const auto where = [&](size_t file, size_t line) {
+    return inputs[file] + ":" + std::to_string(line);
+  };
   for (size_t f = 0; f < inputs.size(); ++f) {
-    std::ifstream in(platform::fs_path(inputs[f]), std::ios::binary);
-    if (!in) return Status::reported_error("cannot read " + quote(inputs[f]));
+    LineReader in("shard file", inputs[f], kMaxShardLineBytes, kMaxShardFileBytes);
+    if (Status status = in.open(); !status.ok()) return status;
     uint64_t previous = 0;
-    size_t number = 0;
-    for (std::string line; std::getline(in, line);) {
-      ++number;
-      const std::string where = inputs[f] + ":" + std::to_string(number);
+    for (std::string line; next_row_line(in, line);) {
+      const std::string here = where(f, in.line_number());
       Result<RowLine> parsed = read_row_line(line);
-      if (!parsed.ok()) return Status::reported_error(where + ": " + parsed.status().message());
+      if (!parsed.ok()) return Status::reported_error(here + ": " + parsed.status().message());
       const RowRecord& r = parsed->record;
       if (rows == 0) {
         rows = r.rows;
-        rows_from = where;
-        index.file_of_row.assign(rows, 0);
-        seen_at.assign(rows, "");
+        rows_from = here;
       } else if (r.rows != rows) {
-        return Status::reported_error(where + ": a manifest of " + std::to_string(r.rows) +
+        return Status::reported_error(here + ": a manifest of " + std::to_string(r.rows) +
                                       " rows, but " + rows_from + " has " + std::to_string(rows));
       }
       if (r.row <= previous) {
-        return Status::reported_error(where + ": row " + std::to_string(r.row) + " after row " +
+        return Status::reported_error(here + ": row " + std::to_string(r.row) + " after row " +
                                       std::to_string(previous) + " (a shard's rows are in order)");
       }
       previous = r.row;
-      if (!seen_at[r.row - 1].empty()) {
-        return Status::reported_error(where + ": row " + std::to_string(r.row) + " again (first at " +
-                                      seen_at[r.row - 1] + ")");
+      seen.push_back({r.row, f, in.line_number(), seen.size()});
+      if (r.has_plot) {
+        RowRecord& plotted = index.plotted.emplace_back();
+        plotted.row = r.row;
+        plotted.rows = r.rows;
+        plotted.id = r.id;
       }
-      seen_at[r.row - 1] = where;
-      index.file_of_row[r.row - 1] = f;
     }
-    if (in.bad()) return Status::reported_error("cannot read " + quote(inputs[f]));
+    if (!in.status().ok()) return in.status();
   }
-  if (rows == 0) return Status::reported_error("the shard files hold no rows");
+  if (seen.empty()) return Status::reported_error("the shard files hold no rows");
+  std::stable_sort(seen.begin(), seen.end(),
+                   [](const Seen& a, const Seen& b) { return a.row < b.row; });
+  // A row given twice: the one read second that was read first of all.
+  const Seen* again = nullptr;
+  const Seen* first = nullptr;
+  for (size_t i = 1; i < seen.size(); ++i) {
+    if (seen[i].row == seen[i - 1].row && (again == nullptr || seen[i].order < again->order)) {
+      again = &seen[i];
+      first = &seen[i - 1];
+    }
+  }
+  if (again != nullptr) {
+    return Status::reported_error(where(again->file, again->line) + ": row " +
+                                  std::to_string(again->row) + " again (first at " +
+                                  where(first->file, first->line) + ")");
+  }
   for (uint64_t row = 1; row <= rows; ++row) {
-    if (seen_at[row - 1].empty()) {
+    if (row > seen.size() || seen[row - 1].row != row) {
       return Status::reported_error("row " + std::to_string(row) + " of " + std::to_string(rows) +
                                     " is in none of the files (is a shard missing?)");
     }
   }
+  index.file_of_row.reserve(seen.size());
+  for (const Seen& s : seen) index.file_of_row.push_back(s.file);
   return index;
 }
 
 int merge(const MergeCommand& command) {
   const Clock::time_point start = Clock::now();
+  // Outputs that would replace a shard or one another: refused before the
+  // shards are read.
+  std::vector<NamedFile> shards;
+  for (const std::string& input : command.inputs) shards.push_back({"SHARD.jsonl", input});
+  if (auto conflict = conflict_of(shards, output_files(command.outputs))) {
+    return usage_fault(*conflict);
+  }
   Result<ShardIndex> index = index_shards(command.inputs);
   if (!index.ok()) return input_fault(index.status().message());
+  if (auto conflict = conflict_of(shards, output_files(command.outputs, index->plotted))) {
+    return usage_fault(*conflict);
+  }
 
   SuiteOutputs outputs(command.outputs);
   if (Status status = outputs.open(); !status.ok()) return input_fault(status.message());
-  std::vector<std::ifstream> files;
+  std::vector<std::unique_ptr<LineReader>> files;
   for (const std::string& input : command.inputs) {
-    files.emplace_back(platform::fs_path(input), std::ios::binary);
+    files.push_back(
+        std::make_unique<LineReader>("shard file", input, kMaxShardLineBytes, kMaxShardFileBytes));
+    if (Status status = files.back()->open(); !status.ok()) return input_fault(status.message());
   }
-  for (size_t file : index->file_of_row) {
+  for (size_t i = 0; i < index->file_of_row.size(); ++i) {
+    const size_t file = index->file_of_row[i];
     std::string line;
-    std::getline(files[file], line);
-    Result<RowLine> parsed = read_row_line(line);
+    Result<RowLine> parsed = next_row_line(*files[file], line)
+                                 ? read_row_line(line)
+                                 : Result<RowLine>(Status::reported_error("a line is missing"));
+    if (parsed.ok() && parsed->record.row != i + 1) {
+      parsed = Status::reported_error("row " + std::to_string(i + 1) + " is not where it was");
+    }
     if (!parsed.ok()) {
       return input_fault(command.inputs[file] + " changed while merging: " +
                          parsed.status().message());
