@@ -151,7 +151,9 @@ int report_error(const CliOptions& cli, const CompareOptions& options, ReportFil
 class SegmentOutputs : public SegmentObserver {
  public:
   explicit SegmentOutputs(const CliOptions& cli)
-      : table_(cli.print_per_segment_mld), plot_(cli.plot.has_value()) {}
+      : table_(cli.print_per_segment_mld),
+        plot_(cli.plot.has_value()),
+        plot_series_(/*with_bands=*/cli.plot.has_value()) {}
 
   void begin(uint64_t segments, uint16_t channels, const ComparisonDetail& detail) override {
     if (table_) printer_.begin(segments, channels, detail);

@@ -21,6 +21,15 @@ namespace sonivex {
 /// first (50 Hz to 18 kHz), as the model uses them (32-bit floats).
 std::span<const float> band_centre_frequencies();
 
+/// One pixel column of the plot's band view: the segments [first, end) that
+/// share it, and each band's largest difference among them (0 where none is
+/// a finite number).
+struct BandMapColumn {
+  uint64_t first = 0;
+  uint64_t end = 0;
+  std::vector<float> max;
+};
+
 /// One channel's split of its loudness difference over the bands.
 struct ChannelBandFigures {
   /// The segment holding the channel's maximum MLD: the first with the
@@ -39,6 +48,10 @@ struct ChannelBandFigures {
   /// to single precision); together about the channel's average MLD. Empty
   /// when no segment was evaluated.
   std::vector<float> mean_diff;
+  /// The per-band differences over time, reduced to the pixel columns of
+  /// the plot's band view (at most about 850, however long the files are;
+  /// not in the JSON document).
+  std::vector<BandMapColumn> map;
 };
 
 /// Every channel's band figures, with the bands' centre frequencies.

@@ -35,6 +35,23 @@ BandCollector::BandCollector(uint16_t channels, size_t bands, SegmentObserver* o
   for (Channel& channel : channels_) channel.diff_sums.assign(bands, 0.0);
 }
 
+void BandCollector::set_map_columns(uint64_t segments, double cut_unscaled_seconds) {
+  columns_.emplace(segments, cut_unscaled_seconds, kBandViewTimeAxisWidth);
+}
+
+void BandCollector::add_to_map(Channel& channel, uint64_t k) {
+  const int64_t pixel = columns_->pixel(k);
+  if (channel.map.empty() || pixel != channel.map_pixel) {
+    channel.map.push_back({k, k + 1, std::vector<float>(bands_, 0.0f)});
+    channel.map_pixel = pixel;
+  }
+  BandMapColumn& column = channel.map.back();
+  column.end = k + 1;
+  for (size_t b = 0; b < bands_; ++b) {
+    if (std::isfinite(diff_[b]) && diff_[b] > column.max[b]) column.max[b] = diff_[b];
+  }
+}
+
 void BandCollector::add(uint16_t c, uint64_t k, bool new_max) {
   Channel& channel = channels_[c];
   for (size_t b = 0; b < bands_; ++b) {
@@ -51,6 +68,7 @@ void BandCollector::add(uint16_t c, uint64_t k, bool new_max) {
     channel.ref_at_max = ref_;
     channel.cut_at_max = cut_;
   }
+  if (columns_) add_to_map(channel, k);
   if (observer_) observer_->segment_bands(k, c, diff_);
   if (keep_diffs_) channel.kept.insert(channel.kept.end(), diff_.begin(), diff_.end());
 }
@@ -71,6 +89,7 @@ BandFigures BandCollector::finish() const {
         out.mean_diff.push_back(
             static_cast<float>(channel.diff_sums[b] / static_cast<double>(channel.evaluated)));
       }
+      out.map = channel.map;
     }
     figures.channels.push_back(std::move(out));
   }

@@ -8,9 +8,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
+#include "lib/src/plot_columns.h"
 #include "sonivex/band_figures.h"
 #include "sonivex/segment_observer.h"
 
@@ -24,6 +26,11 @@ class BandCollector {
   /// evaluation that tells its segments only once all are known.
   BandCollector(uint16_t channels, size_t bands, SegmentObserver* observer,
                 bool keep_diffs = false);
+
+  /// The band map's columns: `segments` segments of the cut's unscaled
+  /// length `cut_unscaled_seconds` (see PixelColumns). Before the first
+  /// add(); without it there is no map.
+  void set_map_columns(uint64_t segments, double cut_unscaled_seconds);
 
   /// Where the evaluation puts segment k's band values of channel c before
   /// calling add(): `bands` values of each side.
@@ -52,11 +59,16 @@ class BandCollector {
     std::vector<double> diff_sums;
     uint64_t evaluated = 0;
     std::vector<float> kept;
+    std::vector<BandMapColumn> map;
+    int64_t map_pixel = -1;  // the last map column's pixel
   };
+
+  void add_to_map(Channel& channel, uint64_t k);
 
   size_t bands_;
   SegmentObserver* observer_;
   bool keep_diffs_;
+  std::optional<PixelColumns> columns_;
   std::vector<float> ref_;
   std::vector<float> cut_;
   std::vector<float> diff_;

@@ -13,6 +13,8 @@
 #include "lib/src/comparison_detail.h"
 #include "lib/src/evaluation.h"
 #include "lib/src/excerpt_reader.h"
+#include "lib/src/plot_columns.h"
+#include "lib/src/segmented_mld.h"
 #include "lib/src/report.h"
 #include "lib/src/stream_evaluation.h"
 #include "lib/src/trace_inputs.h"
@@ -147,6 +149,16 @@ Result<Comparison> compare_wavs(WavData ref, WavData cut, const CompareOptions& 
   if (options.band_figures) {
     bands.emplace(diff.setup.config.channels, kLoudnessBands, nullptr,
                   /*keep_diffs=*/options.segment_observer != nullptr);
+    const ComparisonSetup& s = diff.setup;
+    const auto pre_tsm = [&s](const SharedTsmMapping& mapping, LoudnessSide side) {
+      return mapping ? mapping->len_pre_tsm() : s.compared_len(side);
+    };
+    bands->set_map_columns(
+        mld_segment_count(pre_tsm(s.ref_mapping, LoudnessSide::kRef),
+                          pre_tsm(s.cut_mapping, LoudnessSide::kCut), s.cut_mapping != nullptr),
+        unscaled_seconds(s.cut_mapping.get(),
+                         std::visit([](const auto& l) { return l.cut; }, s.lengths()),
+                         diff.cut.sample_rate));
   }
   const EvaluationOptions evaluation_options{options.jobs, options.progress,
                                              bands ? &*bands : nullptr};

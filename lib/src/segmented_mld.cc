@@ -196,6 +196,11 @@ Result<SegmentPlace> place_segment(uint64_t k, uint64_t orig_len, const TsmMappi
   return place;
 }
 
+uint64_t mld_segment_count(uint64_t ref_len_pre_tsm, uint64_t cut_len_pre_tsm, bool cut_mapped) {
+  if (cut_mapped) return loudness_frames_for(std::min(ref_len_pre_tsm, cut_len_pre_tsm));
+  return std::min(loudness_frames_for(ref_len_pre_tsm), loudness_frames_for(cut_len_pre_tsm));
+}
+
 Status check_frames_in_matrix(SampleRange frames, uint64_t matrix_frames) {
   return check(frames.end <= matrix_frames, "assertion failed: frame < self.frames");
 }

@@ -100,6 +100,11 @@ Result<SegmentPlace> place_segment(uint64_t k, uint64_t orig_len, const TsmMappi
                                    const TsmMapping* cut_mapping, bool ignore_scaled,
                                    uint64_t loudness_seg_size);
 
+/// How many segments the MLD evaluation of a pair walks: every loudness
+/// frame of the shorter side without mappings; the segments of the shorter
+/// unscaled length with a mapping on the side under test.
+uint64_t mld_segment_count(uint64_t ref_len_pre_tsm, uint64_t cut_len_pre_tsm, bool cut_mapped);
+
 /// The check that a segment's frames lie in a side's loudness frames.
 Status check_frames_in_matrix(SampleRange frames, uint64_t matrix_frames);
 

@@ -73,6 +73,8 @@
 #include "lib/src/band_collector.h"
 #include "lib/src/channel_statistics.h"
 #include "lib/src/check.h"
+#include "lib/src/comparison_detail.h"
+#include "lib/src/plot_columns.h"
 #include "lib/src/peaq.h"
 #include "sonivex/loudness.h"
 
@@ -760,7 +762,12 @@ Result<Evaluation> evaluate_in_blocks(const ComparisonSetup& setup, WavBlockRead
   // The band figures, and each segment's band differences told to the
   // observer as they come, channel by channel, also with several groups.
   std::optional<BandCollector> band_collector;
-  if (options.band_figures) band_collector.emplace(channels, kLoudnessBands, options.observer);
+  if (options.band_figures) {
+    band_collector.emplace(channels, kLoudnessBands, options.observer);
+    band_collector->set_map_columns(
+        segments, unscaled_seconds(options.detail->cut_mapping.get(), options.detail->cut_len,
+                                   options.detail->cut_sample_rate));
+  }
   BandCollector* bands = band_collector ? &*band_collector : nullptr;
 
   const size_t block_frames = frames_per_block(options.block_frames, channels);
