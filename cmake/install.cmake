@@ -4,8 +4,9 @@
 #   bin/sonivex-suite                      a whole package of pairs in one run
 #   share/man/man1/sonivex-cli.1
 #   include/sonivex/*.h                    the public API
-#   lib/libsonivex.a, lib/libsonivex_mld.a the comparison library and the
-#                                          loudness engine it links
+#   lib/libsonivex.a, lib/libsonivex_mld.a, the comparison library, the
+#   lib/libsonivex_support.a               loudness engine and the support code
+#                                          it links
 #   lib/cmake/sonivex/                     find_package(sonivex) -> sonivex::sonivex
 #   lib/pkgconfig/sonivex.pc               pkg-config --cflags --libs sonivex
 # The straightforward engine (mld/reference), the tests, the benchmarks and
@@ -24,7 +25,14 @@ add_library(sonivex::mld ALIAS sonivex_mld)
 
 install(TARGETS sonivex-cli sonivex-suite
   RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(TARGETS sonivex_lib sonivex_mld
+# A static library's users link what it links privately as well: the
+# loudness engine and the support code (operating system, quoting, numbers)
+# come along as libraries of their own, without headers.
+set(SONIVEX_INSTALLED_LIBRARIES sonivex_lib)
+if(NOT BUILD_SHARED_LIBS)
+  list(APPEND SONIVEX_INSTALLED_LIBRARIES sonivex_mld sonivex_support)
+endif()
+install(TARGETS ${SONIVEX_INSTALLED_LIBRARIES}
   EXPORT sonivexTargets
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})

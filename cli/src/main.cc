@@ -1,3 +1,3 @@
-#include "cli/src/run.h"
+#include "run.h"
 
 int main(int argc, char** argv) { return sonivex::run(argc, argv); }

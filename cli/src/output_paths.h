@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-#include "cli/src/cli_options.h"
+#include "cli_options.h"
 
 namespace sonivex {
 

@@ -10,6 +10,9 @@
 //     fit), a fatal failure (a file that cannot be read or is malformed, an
 //     error pattern file that cannot be written) or an invariant failure.
 //     sonivex-cli prints exactly these results and messages.
+//   - compare_files and compare_samples first check the options' rules
+//     (sonivex/option_rules.h): an invalid combination of traces is a
+//     reported error, before anything is read.
 //   - Nothing is kept between calls; the process is never ended. Memory is
 //     released when the call returns, except what the returned Comparison
 //     holds (the report and the per-segment lists).

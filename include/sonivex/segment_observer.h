@@ -7,11 +7,9 @@
 #include <optional>
 #include <span>
 
-namespace sonivex {
+#include "sonivex/comparison_detail.h"
 
-/// What the library's renderers need beyond the report (the mappings);
-/// defined by the library.
-struct ComparisonDetail;
+namespace sonivex {
 
 /// Told about the loudness model's segments of a comparison, always on the
 /// thread that called the comparison. Nothing is told unless the loudness

@@ -16,10 +16,10 @@
 #include <utility>
 
 #include "lib/src/comparison_texts.h"
-#include "lib/src/option_rules.h"
 #include "sonivex/compare.h"
 #include "sonivex/json_report.h"
 #include "sonivex/loudness.h"
+#include "sonivex/option_rules.h"
 #include "sonivex/version.h"
 
 struct sonivex_comparison {
@@ -98,7 +98,9 @@ std::optional<std::string> convert_options(const sonivex_compare_options* in,
   // the table and the plot (as sonivex-cli's --json and --plot have them).
   out.keep_segment_mld = true;
   out.band_figures = true;
-  return sonivex::option_combination_error(out);
+  const sonivex::Status rules = sonivex::validate_compare_options(out);
+  if (!rules.ok()) return rules.message();
+  return std::nullopt;
 }
 
 std::optional<std::string> convert_samples(const sonivex_samples* in, const char* side,
@@ -395,7 +397,9 @@ sonivex_status sonivex_comparison_text_report(const sonivex_comparison* comparis
     }
     const sonivex::Comparison* finished = c.comparison();
     if (finished == nullptr) return c.status;
-    made = sonivex::comparison_text_report(c.options, *finished);
+    const sonivex::Result<std::string> report = sonivex::comparison_text_report(c.options, *finished);
+    if (!report.ok()) return status_of(report.status().kind());
+    made = *report;
     return SONIVEX_STATUS_OK;
   });
 }
@@ -405,7 +409,10 @@ sonivex_status sonivex_comparison_per_segment_table(const sonivex_comparison* co
   return finished_text(comparison, text,
                        [](const sonivex_comparison&, const sonivex::Comparison& finished,
                           std::string& made) {
-                         made = sonivex::comparison_per_segment_table(finished);
+                         const sonivex::Result<std::string> table =
+                             sonivex::comparison_per_segment_table(finished);
+                         if (!table.ok()) return status_of(table.status().kind());
+                         made = *table;
                          return SONIVEX_STATUS_OK;
                        });
 }

@@ -10,7 +10,6 @@
 #include "lib/src/band_collector.h"
 #include "lib/src/check.h"
 #include "lib/src/compare_paths.h"
-#include "lib/src/comparison_detail.h"
 #include "lib/src/evaluation.h"
 #include "lib/src/excerpt_reader.h"
 #include "lib/src/plot_columns.h"
@@ -21,6 +20,8 @@
 #include "lib/src/wav.h"
 #include "lib/src/wav_diff.h"
 #include "sonivex/loudness.h"
+#include "sonivex/comparison_detail.h"
+#include "sonivex/option_rules.h"
 
 namespace sonivex {
 
@@ -196,6 +197,7 @@ SideLayout side_layout(const WavLayout& layout) {
 // (whose bit-exactness pass reads both files side by side), and the passes
 // of the evaluation.
 Result<Comparison> compare_files(const CompareOptions& options) {
+  SONIVEX_RETURN_IF_ERROR(validate_compare_options(options));
   return compare_files_in_blocks(options, kDefaultBlockFrames);
 }
 
@@ -239,6 +241,7 @@ Result<Comparison> compare_files_in_blocks(const CompareOptions& options, size_t
 }
 
 Result<Comparison> compare_whole_files(const CompareOptions& options) {
+  SONIVEX_RETURN_IF_ERROR(validate_compare_options(options));
   SONIVEX_ASSIGN_OR_RETURN(WavData ref, WavData::read(options.ref_wav));
   SONIVEX_ASSIGN_OR_RETURN(WavData cut, WavData::read(options.cut_wav));
   return compare_wavs(std::move(ref), std::move(cut), options);
@@ -246,6 +249,7 @@ Result<Comparison> compare_whole_files(const CompareOptions& options) {
 
 Result<Comparison> compare_samples(AudioBuffer ref, AudioBuffer cut,
                                    const CompareOptions& options) {
+  SONIVEX_RETURN_IF_ERROR(validate_compare_options(options));
   if (ref.channels == 0 || cut.channels == 0 || ref.samples.size() % ref.channels != 0 ||
       cut.samples.size() % cut.channels != 0) {
     return Status::fatal("samples in memory: the sample count must be a multiple of a "

@@ -22,11 +22,14 @@ namespace sonivex {
 /// What sonivex-cli prints on standard output without --per-segment,
 /// --print-ctest-measurement and --json: the text report for files that
 /// differ, nothing for bit-exact files.
-std::string comparison_text_report(const CompareOptions& options, const Comparison& comparison);
+/// An invariant failure for a report that contradicts itself.
+Result<std::string> comparison_text_report(const CompareOptions& options,
+                                           const Comparison& comparison);
 
 /// The --per-segment table: the header, then a row per kept segment; the
-/// header alone when the loudness model did not run.
-std::string comparison_per_segment_table(const Comparison& comparison);
+/// header alone when the loudness model did not run. An invariant failure
+/// for a mapping the table cannot place a segment in.
+Result<std::string> comparison_per_segment_table(const Comparison& comparison);
 
 /// The --print-ctest-measurement line.
 std::string comparison_ctest_measurement(const Comparison& comparison);

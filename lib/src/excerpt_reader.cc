@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "lib/src/check.h"
+#include "lib/src/tsm/mapping.h"
 
 namespace sonivex {
 

@@ -5,7 +5,7 @@
 
 #include <cstddef>
 
-#include "lib/src/comparison_detail.h"
+#include "sonivex/comparison_detail.h"
 #include "lib/src/wav.h"
 #include "sonivex/excerpt.h"
 #include "sonivex/report.h"

@@ -41,9 +41,11 @@ class PixelColumns {
 
   /// Seconds at the right edge of the axis.
   double x_max() const { return x_max_; }
+  double px_per_segment() const { return px_per_segment_; }
   /// The pixel column of segment k.
-  int64_t pixel(uint64_t k) const {
-    return static_cast<int64_t>(std::floor(static_cast<double>(k) * px_per_segment_));
+  int64_t pixel(uint64_t k) const { return pixel(k, px_per_segment_); }
+  static int64_t pixel(uint64_t k, double px_per_segment) {
+    return static_cast<int64_t>(std::floor(static_cast<double>(k) * px_per_segment));
   }
 
  private:

@@ -73,7 +73,7 @@
 #include "lib/src/band_collector.h"
 #include "lib/src/channel_statistics.h"
 #include "lib/src/check.h"
-#include "lib/src/comparison_detail.h"
+#include "sonivex/comparison_detail.h"
 #include "lib/src/plot_columns.h"
 #include "lib/src/peaq.h"
 #include "sonivex/loudness.h"

@@ -10,8 +10,8 @@
 #include <span>
 
 #include "lib/src/check.h"
-#include "lib/src/platform/file_io.h"
-#include "lib/src/quote.h"
+#include "sonivex_support/platform/file_io.h"
+#include "sonivex_support/quote.h"
 
 namespace sonivex {
 namespace {

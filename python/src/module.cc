@@ -20,13 +20,13 @@
 #include <vector>
 
 #include "lib/src/comparison_texts.h"
-#include "lib/src/option_rules.h"
-#include "lib/src/quote.h"
 #include "lib/src/wav.h"
 #include "sonivex/compare.h"
 #include "sonivex/json_report.h"
 #include "sonivex/loudness.h"
+#include "sonivex/option_rules.h"
 #include "sonivex/version.h"
+#include "sonivex_support/quote.h"
 
 namespace py = pybind11;
 
@@ -172,6 +172,12 @@ std::optional<std::string> path_at_fault(const CompareOptions& options, const Si
   return std::nullopt;
 }
 
+// A rendered text, or the renderer's failure (a broken invariant) as an exception.
+std::string text_of(Result<std::string> text) {
+  if (!text.ok()) throw std::runtime_error(text.status().message());
+  return std::move(*text);
+}
+
 std::string json_of(const CompareOptions& options, const Result<Comparison>& outcome) {
   Result<std::string> document = json_document(options, outcome);
   if (!document.ok()) throw std::runtime_error(document.status().message());
@@ -180,8 +186,8 @@ std::string json_of(const CompareOptions& options, const Result<Comparison>& out
 
 Outcome compare(const py::object& ref_given, const py::object& cut_given, CompareOptions options,
                 std::optional<uint32_t> sample_rate) {
-  if (std::optional<std::string> error = option_combination_error(options)) {
-    throw py::value_error(*error);
+  if (const Status rules = validate_compare_options(options); !rules.ok()) {
+    throw py::value_error(rules.message());
   }
   Side ref = side_of(ref_given, sample_rate);
   Side cut = side_of(cut_given, sample_rate);
@@ -405,9 +411,9 @@ PYBIND11_MODULE(_sonivex, m) {
       .def("segment_mld", &segment_mld_of)
       .def("bands", &bands_of)
       .def("text_report",
-           [](const Finished& f) { return comparison_text_report(f.options, f.comparison); })
+           [](const Finished& f) { return text_of(comparison_text_report(f.options, f.comparison)); })
       .def("per_segment_table",
-           [](const Finished& f) { return comparison_per_segment_table(f.comparison); })
+           [](const Finished& f) { return text_of(comparison_per_segment_table(f.comparison)); })
       .def("ctest_measurement",
            [](const Finished& f) { return comparison_ctest_measurement(f.comparison); })
       .def("json", [](const Finished& f) { return json_of(f.options, f.comparison); })

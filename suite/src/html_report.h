@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "suite/src/row_record.h"
-#include "suite/src/summary.h"
+#include "row_record.h"
+#include "summary.h"
 
 namespace sonivex::suite {
 

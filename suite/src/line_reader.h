@@ -9,8 +9,8 @@
 #include <cstdint>
 #include <string>
 
-#include "lib/src/platform/file_io.h"
 #include "sonivex/status.h"
+#include "sonivex_support/platform/file_io.h"
 
 namespace sonivex::suite {
 

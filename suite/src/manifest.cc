@@ -1,4 +1,4 @@
-#include "suite/src/manifest.h"
+#include "manifest.h"
 
 #include <algorithm>
 #include <array>
@@ -7,12 +7,13 @@
 #include <set>
 #include <system_error>
 
-#include "cli/src/number_parse.h"
-#include "lib/src/platform/file_io.h"
-#include "lib/src/platform/fs_path.h"
-#include "lib/src/quote.h"
-#include "lib/src/utf8.h"
-#include "suite/src/line_reader.h"
+#include "line_reader.h"
+#include "sonivex/option_rules.h"
+#include "sonivex_support/number_parse.h"
+#include "sonivex_support/platform/file_io.h"
+#include "sonivex_support/platform/fs_path.h"
+#include "sonivex_support/quote.h"
+#include "sonivex_support/utf8.h"
 
 namespace sonivex::suite {
 
@@ -181,12 +182,8 @@ class ManifestReader {
         return error(number, "empty " + std::string(column_name(required)));
       }
     }
-    const CompareOptions& o = row.options;
-    if (o.tsm_trace && (o.ref_jbm_trace || o.cut_jbm_trace)) {
-      return error(number, "tsm_trace cannot be used with ref_jbm_trace or cut_jbm_trace");
-    }
-    if (o.ref_jbm_trace && !o.cut_jbm_trace) {
-      return error(number, "ref_jbm_trace needs cut_jbm_trace");
+    if (Status rules = validate_compare_options(row.options); !rules.ok()) {
+      return error(number, rules.message());
     }
     const auto [first, inserted] = ids_.emplace(row.id, number);
     if (!inserted) {

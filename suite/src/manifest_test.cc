@@ -5,9 +5,9 @@
 #include <filesystem>
 #include <string>
 
-#include "lib/src/platform/file_io.h"
-#include "lib/src/quote.h"
 #include "support/temp_dir.h"
+#include "sonivex_support/platform/file_io.h"
+#include "sonivex_support/quote.h"
 
 namespace sonivex::suite {
 namespace {

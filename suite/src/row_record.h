@@ -20,9 +20,9 @@
 #include <string>
 #include <string_view>
 
+#include "manifest.h"
 #include "sonivex/compare.h"
 #include "sonivex/status.h"
-#include "suite/src/manifest.h"
 
 namespace sonivex::suite {
 

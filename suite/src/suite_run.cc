@@ -1,4 +1,4 @@
-#include "suite/src/suite_run.h"
+#include "suite_run.h"
 
 #include <algorithm>
 #include <chrono>
@@ -10,21 +10,21 @@
 #include <thread>
 #include <vector>
 
-#include "cli/src/progress_line.h"
-#include "lib/src/output_conflict.h"
-#include "lib/src/platform/file_io.h"
-#include "lib/src/platform/fs_path.h"
-#include "lib/src/quote.h"
-#include "suite/src/command_line.h"
-#include "suite/src/html_report.h"
-#include "suite/src/junit_report.h"
-#include "suite/src/line_reader.h"
-#include "suite/src/manifest.h"
-#include "suite/src/ordered_runner.h"
-#include "suite/src/output_file.h"
-#include "suite/src/progress_bar.h"
-#include "suite/src/row_record.h"
-#include "suite/src/summary.h"
+#include "command_line.h"
+#include "html_report.h"
+#include "junit_report.h"
+#include "line_reader.h"
+#include "manifest.h"
+#include "ordered_runner.h"
+#include "output_file.h"
+#include "progress_bar.h"
+#include "row_record.h"
+#include "summary.h"
+#include "sonivex_support/output_conflict.h"
+#include "sonivex_support/platform/file_io.h"
+#include "sonivex_support/platform/fs_path.h"
+#include "sonivex_support/progress_line.h"
+#include "sonivex_support/quote.h"
 
 namespace sonivex::suite {
 

@@ -1,4 +1,4 @@
-#include "suite/src/summary.h"
+#include "summary.h"
 
 #include <cstdio>
 

@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <string>
 
-#include "suite/src/row_record.h"
+#include "row_record.h"
 
 namespace sonivex::suite {
 
