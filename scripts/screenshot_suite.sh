@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Re-creates the screenshot of sonivex-suite's HTML report in the README
+# Re-creates the screenshot of sonivex-suite's HTML report in docs/suite.md
 # (docs/suite_report.png): 16 pairs of the timing package (every tenth pair
 # of scripts/make_suite_bench.sh, Opus round trips from 8 to 64 kbit/s with
 # an MLD threshold of 6), a bit-exact pair, a pair of another sample rate

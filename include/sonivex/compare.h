@@ -35,6 +35,7 @@
 
 #include "sonivex/band_figures.h"
 #include "sonivex/excerpt.h"
+#include "sonivex/export.h"
 #include "sonivex/progress.h"
 #include "sonivex/report.h"
 #include "sonivex/segment_mld_list.h"
@@ -128,11 +129,11 @@ struct Comparison {
 };
 
 /// Compares the files named in `options`.
-Result<Comparison> compare_files(const CompareOptions& options);
+SONIVEX_EXPORT Result<Comparison> compare_files(const CompareOptions& options);
 
 /// Compares samples already in memory; the file names in `options` only
 /// name the two sides in reports. Traces named in the options are read.
-Result<Comparison> compare_samples(AudioBuffer ref, AudioBuffer cut,
+SONIVEX_EXPORT Result<Comparison> compare_samples(AudioBuffer ref, AudioBuffer cut,
                                    const CompareOptions& options);
 
 }  // namespace sonivex

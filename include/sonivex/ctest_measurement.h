@@ -4,14 +4,16 @@
 
 #include <string>
 
+#include "sonivex/export.h"
+
 namespace sonivex {
 
 /// The line for bit-exact files, with the fixed value "0.0".
-std::string ctest_measurement_bit_exact();
+SONIVEX_EXPORT std::string ctest_measurement_bit_exact();
 
 /// The line for files that differ, with the overall MLD in its shortest
 /// plain-decimal form ("0", "1.5", "NaN").
-std::string ctest_measurement(float overall_mld);
+SONIVEX_EXPORT std::string ctest_measurement(float overall_mld);
 
 }  // namespace sonivex
 

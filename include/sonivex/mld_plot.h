@@ -26,6 +26,7 @@
 
 #include "sonivex/compare.h"
 #include "sonivex/comparison_detail.h"
+#include "sonivex/export.h"
 #include "sonivex/loudness.h"
 #include "sonivex/segment_mld_list.h"
 #include "sonivex/segment_observer.h"
@@ -37,7 +38,7 @@ namespace sonivex {
 /// value among them, and the first segment with the largest drawable value.
 /// Built segment by segment in order, it takes memory for the pixel columns
 /// only, however long the files are.
-class MldPlotSeries {
+class SONIVEX_EXPORT MldPlotSeries {
  public:
   /// The segments that share one pixel column; no value when none of them
   /// has a drawable one.
@@ -82,7 +83,7 @@ class MldPlotSeries {
 
 /// The unscaled length of the cut file in seconds: before time scaling when
 /// a mapping time-scales it.
-double cut_unscaled_seconds(const TsmMapping* cut_mapping, uint64_t cut_len, uint32_t sample_rate);
+SONIVEX_EXPORT double cut_unscaled_seconds(const TsmMapping* cut_mapping, uint64_t cut_len, uint32_t sample_rate);
 
 /// The outcome of the comparison, as the exit status decides it.
 enum class PlotVerdict { kBitExact, kDiffer, kAcceptedByMldMax, kAcceptedByNoFail };
@@ -115,16 +116,16 @@ struct MldPlotInput {
 };
 
 /// The SVG document, ending with a newline.
-std::string render_mld_plot(const MldPlotInput& input);
+SONIVEX_EXPORT std::string render_mld_plot(const MldPlotInput& input);
 
 /// The plot of a finished comparison (one that ran the loudness model), as
 /// sonivex-cli draws it for --plot; from its kept lists unless `series` is
 /// given.
-std::string render_comparison_plot(const CompareOptions& options, const Comparison& comparison,
+SONIVEX_EXPORT std::string render_comparison_plot(const CompareOptions& options, const Comparison& comparison,
                                    const MldPlotSeries* series = nullptr);
 
 /// Builds the plot's series as the comparison tells its segments.
-class MldPlotSeriesBuilder : public SegmentObserver {
+class SONIVEX_EXPORT MldPlotSeriesBuilder : public SegmentObserver {
  public:
   /// `with_bands`: the comparison has band figures (CompareOptions::
   /// band_figures), and the plot gets the band view.

@@ -19,6 +19,7 @@
 #include <string_view>
 
 #include "sonivex/compare.h"
+#include "sonivex/export.h"
 #include "sonivex/status.h"
 
 namespace sonivex {
@@ -28,16 +29,16 @@ enum class TraceOption { kTsmTrace, kRefJbmTrace, kCutJbmTrace, kCutJbmTraceEpf 
 
 /// Its field name in CompareOptions: "tsm_trace", "ref_jbm_trace",
 /// "cut_jbm_trace", "cut_jbm_trace_epf".
-std::string_view option_name(TraceOption option);
+SONIVEX_EXPORT std::string_view option_name(TraceOption option);
 
 /// Whether `options` gives `option`.
-bool is_given(const CompareOptions& options, TraceOption option);
+SONIVEX_EXPORT bool is_given(const CompareOptions& options, TraceOption option);
 
 /// The options that cannot be given together with `option`, in check order.
-std::span<const TraceOption> conflicting_options(TraceOption option);
+SONIVEX_EXPORT std::span<const TraceOption> conflicting_options(TraceOption option);
 
 /// The option that `option` cannot do without, if any.
-std::optional<TraceOption> required_option(TraceOption option);
+SONIVEX_EXPORT std::optional<TraceOption> required_option(TraceOption option);
 
 /// Ok, or the first rule `options` break as a reported error (kind
 /// kReportedError) naming the fields: the first given option (in check
@@ -46,7 +47,7 @@ std::optional<TraceOption> required_option(TraceOption option);
 /// ref_jbm_trace or cut_jbm_trace"; else the first given option whose
 /// required option is absent, "<option> needs <required>"; else for no
 /// threads "jobs must be at least 1".
-Status validate_compare_options(const CompareOptions& options);
+SONIVEX_EXPORT Status validate_compare_options(const CompareOptions& options);
 
 }  // namespace sonivex
 

@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "sonivex/comparison_detail.h"
+#include "sonivex/export.h"
 #include "sonivex/segment_observer.h"
 #include "sonivex/status.h"
 
@@ -19,12 +20,12 @@ namespace sonivex {
 
 /// The header line, for `channels` channels of the comparison `detail`
 /// describes.
-std::string render_per_segment_header(size_t channels, const ComparisonDetail& detail);
+SONIVEX_EXPORT std::string render_per_segment_header(size_t channels, const ComparisonDetail& detail);
 
 /// The row of segment k: its MLD in each channel, absent where skipped. An
 /// invariant failure when a scaled side has no sample rate or an empty
 /// mapping.
-Result<std::string> render_per_segment_row(uint64_t k, std::span<const std::optional<float>> mld,
+SONIVEX_EXPORT Result<std::string> render_per_segment_row(uint64_t k, std::span<const std::optional<float>> mld,
                                            const ComparisonDetail& detail);
 
 /// Where a printer's text goes, piece by piece in order; its first failure
@@ -35,7 +36,7 @@ using TextSink = std::function<Status(std::string_view)>;
 /// start, each row as soon as it is known, so that the table of a long file
 /// takes no memory. Use it as CompareOptions::segment_observer; after the
 /// comparison, status() says whether everything was printed.
-class PerSegmentTablePrinter : public SegmentObserver {
+class SONIVEX_EXPORT PerSegmentTablePrinter : public SegmentObserver {
  public:
   explicit PerSegmentTablePrinter(TextSink sink) : sink_(std::move(sink)) {}
 

@@ -8,6 +8,7 @@
 #include <span>
 
 #include "sonivex/comparison_detail.h"
+#include "sonivex/export.h"
 
 namespace sonivex {
 
@@ -18,7 +19,7 @@ namespace sonivex {
 /// segment() for k = 0, 1, ... in order. Only a file that cannot be read
 /// again while it is compared (changed or failing on disk) can still end
 /// the comparison with a failure after that.
-class SegmentObserver {
+class SONIVEX_EXPORT SegmentObserver {
  public:
   virtual ~SegmentObserver() = default;
 

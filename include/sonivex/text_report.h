@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "sonivex/export.h"
 #include "sonivex/report.h"
 #include "sonivex/status.h"
 
@@ -15,7 +16,7 @@ namespace sonivex {
 /// appear (sonivex-cli: as typed on the command line). An invariant failure
 /// for a report that is not self-consistent (an ignored region that ends
 /// before it starts).
-Result<std::string> render_text_report(const Report& report, const std::string& ref_name,
+SONIVEX_EXPORT Result<std::string> render_text_report(const Report& report, const std::string& ref_name,
                                        const std::string& cut_name);
 
 }  // namespace sonivex

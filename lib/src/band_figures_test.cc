@@ -14,6 +14,7 @@
 #include <variant>
 #include <vector>
 
+#include "lib/reference/compare_whole_files.h"
 #include "lib/src/compare_paths.h"
 #include "sonivex/band_figures.h"
 #include "sonivex/json_report.h"

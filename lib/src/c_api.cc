@@ -100,6 +100,7 @@ std::optional<std::string> convert_options(const sonivex_compare_options* in,
   out.band_figures = true;
   const sonivex::Status rules = sonivex::validate_compare_options(out);
   if (!rules.ok()) return rules.message();
+  if (out.jobs == 0) return "jobs must be at least 1";
   return std::nullopt;
 }
 
@@ -169,6 +170,13 @@ sonivex_status compare_into(const sonivex_compare_options* options,
     }
     return SONIVEX_STATUS_FATAL;
   }
+}
+
+// A rendered text into `made`, or its failure's status.
+sonivex_status take(sonivex::Result<std::string> rendered, std::string& made) {
+  if (!rendered.ok()) return status_of(rendered.status().kind());
+  made = std::move(*rendered);
+  return SONIVEX_STATUS_OK;
 }
 
 char* copy_out(const std::string& text) {
@@ -331,7 +339,7 @@ size_t sonivex_comparison_segment_count(const sonivex_comparison* comparison, ui
 size_t sonivex_comparison_segment_mld(const sonivex_comparison* comparison, uint16_t channel,
                                       float* values, size_t capacity) {
   const size_t count = sonivex_comparison_segment_count(comparison, channel);
-  if (values == nullptr) return 0;
+  if (count == 0 || values == nullptr) return 0;
   const sonivex::SegmentMldList& list = comparison->comparison()->segment_mld[channel];
   const size_t copied = count < capacity ? count : capacity;
   for (size_t k = 0; k < copied; ++k) {
@@ -397,10 +405,7 @@ sonivex_status sonivex_comparison_text_report(const sonivex_comparison* comparis
     }
     const sonivex::Comparison* finished = c.comparison();
     if (finished == nullptr) return c.status;
-    const sonivex::Result<std::string> report = sonivex::comparison_text_report(c.options, *finished);
-    if (!report.ok()) return status_of(report.status().kind());
-    made = *report;
-    return SONIVEX_STATUS_OK;
+    return take(sonivex::comparison_text_report(c.options, *finished), made);
   });
 }
 
@@ -409,11 +414,7 @@ sonivex_status sonivex_comparison_per_segment_table(const sonivex_comparison* co
   return finished_text(comparison, text,
                        [](const sonivex_comparison&, const sonivex::Comparison& finished,
                           std::string& made) {
-                         const sonivex::Result<std::string> table =
-                             sonivex::comparison_per_segment_table(finished);
-                         if (!table.ok()) return status_of(table.status().kind());
-                         made = *table;
-                         return SONIVEX_STATUS_OK;
+                         return take(sonivex::comparison_per_segment_table(finished), made);
                        });
 }
 

@@ -1,41 +1,29 @@
-// The comparison pipeline: read -> set up -> evaluate -> report.
+// The comparison pipeline: read -> set up -> evaluate -> report. Files and
+// samples in memory take one path: both are read in blocks by a
+// WavBlockReader (samples in memory are its source as they are) and
+// evaluated by the streamed evaluation.
 #include "sonivex/compare.h"
 
 #include <algorithm>
 #include <cstdint>
-#include <functional>
 #include <utility>
 #include <variant>
 
-#include "lib/src/band_collector.h"
 #include "lib/src/check.h"
 #include "lib/src/compare_paths.h"
-#include "lib/src/evaluation.h"
+#include "lib/src/compare_pipeline.h"
 #include "lib/src/excerpt_reader.h"
-#include "lib/src/plot_columns.h"
-#include "lib/src/segmented_mld.h"
 #include "lib/src/report.h"
 #include "lib/src/stream_evaluation.h"
 #include "lib/src/trace_inputs.h"
 #include "lib/src/wav.h"
 #include "lib/src/wav_diff.h"
-#include "sonivex/loudness.h"
 #include "sonivex/comparison_detail.h"
 #include "sonivex/option_rules.h"
 
 namespace sonivex {
 
 namespace {
-
-WavData wav_of(AudioBuffer buffer) {
-  WavData wav;
-  wav.samples = std::move(buffer.samples);
-  wav.sample_rate = buffer.sample_rate;
-  wav.channels = buffer.channels;
-  wav.bits_per_sample = buffer.bits_per_sample;
-  wav.sample_format = buffer.is_float ? SampleFormat::kFloat : SampleFormat::kInt;
-  return wav;
-}
 
 // What accepts files that differ: the threshold (a NaN never passes), then
 // --no-fail.
@@ -54,6 +42,68 @@ std::vector<SegmentMldList> segment_lists(Evaluation& evaluation) {
   return lists;
 }
 
+SideLayout side_layout(const WavLayout& layout) {
+  return SideLayout{layout.sample_rate, layout.channels, layout.bits_per_sample,
+                    layout.sample_format, layout.frames * layout.channels};
+}
+
+// Both sides read in blocks: the traces, the set-up (whose bit-exactness
+// pass reads both side by side), the passes of the evaluation, and at the
+// end the check that neither file changed during the last pass.
+Result<Comparison> compare_readers(WavBlockReader& ref, WavBlockReader& cut,
+                                   const CompareOptions& options, size_t block_frames,
+                                   uint16_t channels_per_group) {
+  const WavLayout& ref_layout = ref.layout();
+  const WavLayout& cut_layout = cut.layout();
+  SONIVEX_ASSIGN_OR_RETURN(
+      const TraceMappings mappings,
+      obtain_mappings(options, TracedWav{ref_layout.sample_rate, ref_layout.frames},
+                      TracedWav{cut_layout.sample_rate, cut_layout.frames}));
+  SONIVEX_ASSIGN_OR_RETURN(
+      const ComparisonSetup setup,
+      set_up_comparison(side_layout(ref_layout), side_layout(cut_layout),
+                        setup_options(options, mappings),
+                        [&]() { return samples_equal_in_blocks(ref, cut, block_frames); }));
+  SONIVEX_ASSIGN_OR_RETURN(
+      Comparison comparison,
+      finish_comparison(setup, ref_layout.sample_rate, cut_layout.sample_rate, options,
+                        [&](bool statistics, const ComparisonDetail& detail) {
+                          StreamOptions stream_options;
+                          stream_options.evaluation = {options.jobs, options.progress};
+                          stream_options.keep_segment_mld = options.keep_segment_mld;
+                          stream_options.statistics = statistics;
+                          stream_options.band_figures = options.band_figures;
+                          stream_options.block_frames = block_frames;
+                          stream_options.channels_per_group = channels_per_group;
+                          stream_options.observer = options.segment_observer;
+                          stream_options.detail = &detail;
+                          return evaluate_in_blocks(setup, ref, cut, stream_options);
+                        }));
+  if (options.excerpts && comparison.loudness_evaluated && !comparison.report.bit_exact) {
+    Excerpts excerpts = place_excerpts(comparison.report, *comparison.detail, ref_layout.frames,
+                                       cut_layout.frames);
+    SONIVEX_RETURN_IF_ERROR(read_excerpts(ref, cut, block_frames, excerpts));
+    comparison.excerpts = std::move(excerpts);
+  }
+  // The results are those of the files as they were opened: neither was
+  // written to or replaced during the last pass either.
+  SONIVEX_RETURN_IF_ERROR(ref.check_unchanged());
+  SONIVEX_RETURN_IF_ERROR(cut.check_unchanged());
+  return comparison;
+}
+
+WavData wav_of(AudioBuffer buffer) {
+  WavData wav;
+  wav.samples = std::move(buffer.samples);
+  wav.sample_rate = buffer.sample_rate;
+  wav.channels = buffer.channels;
+  wav.bits_per_sample = buffer.bits_per_sample;
+  wav.sample_format = buffer.is_float ? SampleFormat::kFloat : SampleFormat::kInt;
+  return wav;
+}
+
+}  // namespace
+
 WavDiffOptions setup_options(const CompareOptions& options, const TraceMappings& mappings) {
   WavDiffOptions setup_options;
   setup_options.ref_mapping = mappings.ref;
@@ -64,37 +114,6 @@ WavDiffOptions setup_options(const CompareOptions& options, const TraceMappings&
   return setup_options;
 }
 
-// The evaluation of a set-up comparison, however the samples are read; told
-// whether the statistics are wanted, and the detail a segment observer is
-// given.
-using Evaluate =
-    std::function<Result<Evaluation>(bool statistics, const ComparisonDetail& detail)>;
-
-// Tells the observer every segment of an evaluation finished before it is
-// told anything: the whole-file path.
-// With `bands`, each evaluated segment's band differences come first.
-void tell_segments(SegmentObserver* observer, const Evaluation& evaluation,
-                   const ComparisonDetail& detail, const BandCollector* bands) {
-  if (observer == nullptr) return;
-  const uint16_t channels = static_cast<uint16_t>(evaluation.channels.size());
-  size_t segments = channels == 0 ? 0 : SIZE_MAX;
-  for (const ChannelEvaluation& channel : evaluation.channels) {
-    segments = std::min(segments, channel.mld.segment_mld.size());
-  }
-  observer->begin(segments, channels, detail);
-  std::vector<std::optional<float>> values(channels);
-  std::vector<uint64_t> evaluated(channels, 0);
-  for (size_t k = 0; k < segments; ++k) {
-    for (uint16_t c = 0; c < channels; ++c) {
-      values[c] = evaluation.channels[c].mld.segment_mld[k];
-      if (bands && values[c]) observer->segment_bands(k, c, bands->kept_diffs(c, evaluated[c]++));
-    }
-    observer->segment(k, values);
-  }
-}
-
-// From a set-up comparison to the result: the bit-exact shortcut, the
-// evaluation and the report.
 Result<Comparison> finish_comparison(const ComparisonSetup& setup, uint32_t ref_sample_rate,
                                      uint32_t cut_sample_rate, const CompareOptions& options,
                                      const Evaluate& evaluate) {
@@ -128,74 +147,9 @@ Result<Comparison> finish_comparison(const ComparisonSetup& setup, uint32_t ref_
   return comparison;
 }
 
-// The files as read, for the excerpts (the set-up and the evaluation take
-// the samples over).
-struct KeptFiles {
-  WavData ref;
-  WavData cut;
-};
-
-Result<Comparison> compare_wavs(WavData ref, WavData cut, const CompareOptions& options) {
-  std::optional<KeptFiles> kept;
-  if (options.excerpts) kept = KeptFiles{ref, cut};
-  SONIVEX_ASSIGN_OR_RETURN(
-      const TraceMappings mappings,
-      obtain_mappings(options, TracedWav{ref.sample_rate, ref.len()},
-                      TracedWav{cut.sample_rate, cut.len()}));
-  SONIVEX_ASSIGN_OR_RETURN(WavDiff diff, WavDiff::create(std::move(ref), std::move(cut),
-                                                         setup_options(options, mappings)));
-  // The segments are told once all are known, their band differences with
-  // them: those are kept until then.
-  std::optional<BandCollector> bands;
-  if (options.band_figures) {
-    bands.emplace(diff.setup.config.channels, kLoudnessBands, nullptr,
-                  /*keep_diffs=*/options.segment_observer != nullptr);
-    const ComparisonSetup& s = diff.setup;
-    const auto pre_tsm = [&s](const SharedTsmMapping& mapping, LoudnessSide side) {
-      return mapping ? mapping->len_pre_tsm() : s.compared_len(side);
-    };
-    bands->set_map_columns(
-        mld_segment_count(pre_tsm(s.ref_mapping, LoudnessSide::kRef),
-                          pre_tsm(s.cut_mapping, LoudnessSide::kCut), s.cut_mapping != nullptr),
-        unscaled_seconds(s.cut_mapping.get(),
-                         std::visit([](const auto& l) { return l.cut; }, s.lengths()),
-                         diff.cut.sample_rate));
-  }
-  const EvaluationOptions evaluation_options{options.jobs, options.progress,
-                                             bands ? &*bands : nullptr};
-  SONIVEX_ASSIGN_OR_RETURN(
-      Comparison comparison,
-      finish_comparison(diff.setup, diff.ref.sample_rate, diff.cut.sample_rate, options,
-                           [&](bool, const ComparisonDetail& detail) -> Result<Evaluation> {
-                             SONIVEX_ASSIGN_OR_RETURN(
-                                 Evaluation evaluation,
-                                 evaluate(diff.setup, std::move(diff.ref), std::move(diff.cut),
-                                          evaluation_options));
-                             if (bands) evaluation.bands = bands->finish();
-                             tell_segments(options.segment_observer, evaluation, detail,
-                                           bands ? &*bands : nullptr);
-                             return evaluation;
-                           }));
-  if (kept && comparison.loudness_evaluated && !comparison.report.bit_exact) {
-    Excerpts excerpts = place_excerpts(comparison.report, *comparison.detail, kept->ref.len(),
-                                       kept->cut.len());
-    take_excerpts(kept->ref, kept->cut, excerpts);
-    comparison.excerpts = std::move(excerpts);
-  }
-  return comparison;
-}
-
-SideLayout side_layout(const WavLayout& layout) {
-  return SideLayout{layout.sample_rate, layout.channels, layout.bits_per_sample,
-                    layout.sample_format, layout.frames * layout.channels};
-}
-
-}  // namespace
-
 // The files are read in blocks (stream_evaluation.h): the header of each
 // first, with the checks of reading it whole, then the traces, the set-up
-// (whose bit-exactness pass reads both files side by side), and the passes
-// of the evaluation.
+// and the passes of the evaluation.
 Result<Comparison> compare_files(const CompareOptions& options) {
   SONIVEX_RETURN_IF_ERROR(validate_compare_options(options));
   return compare_files_in_blocks(options, kDefaultBlockFrames);
@@ -205,46 +159,7 @@ Result<Comparison> compare_files_in_blocks(const CompareOptions& options, size_t
                                            uint16_t channels_per_group) {
   SONIVEX_ASSIGN_OR_RETURN(WavBlockReader ref, WavBlockReader::open(options.ref_wav));
   SONIVEX_ASSIGN_OR_RETURN(WavBlockReader cut, WavBlockReader::open(options.cut_wav));
-  const WavLayout& ref_layout = ref.layout();
-  const WavLayout& cut_layout = cut.layout();
-  SONIVEX_ASSIGN_OR_RETURN(
-      const TraceMappings mappings,
-      obtain_mappings(options, TracedWav{ref_layout.sample_rate, ref_layout.frames},
-                      TracedWav{cut_layout.sample_rate, cut_layout.frames}));
-  SONIVEX_ASSIGN_OR_RETURN(
-      const ComparisonSetup setup,
-      set_up_comparison(side_layout(ref_layout), side_layout(cut_layout),
-                        setup_options(options, mappings),
-                        [&]() { return samples_equal_in_blocks(ref, cut, block_frames); }));
-  SONIVEX_ASSIGN_OR_RETURN(
-      Comparison comparison,
-      finish_comparison(setup, ref_layout.sample_rate, cut_layout.sample_rate, options,
-                           [&](bool statistics, const ComparisonDetail& detail) {
-                             StreamOptions stream_options;
-                             stream_options.evaluation = {options.jobs, options.progress};
-                             stream_options.keep_segment_mld = options.keep_segment_mld;
-                             stream_options.statistics = statistics;
-                             stream_options.band_figures = options.band_figures;
-                             stream_options.block_frames = block_frames;
-                             stream_options.channels_per_group = channels_per_group;
-                             stream_options.observer = options.segment_observer;
-                             stream_options.detail = &detail;
-                             return evaluate_in_blocks(setup, ref, cut, stream_options);
-                           }));
-  if (options.excerpts && comparison.loudness_evaluated && !comparison.report.bit_exact) {
-    Excerpts excerpts = place_excerpts(comparison.report, *comparison.detail, ref_layout.frames,
-                                       cut_layout.frames);
-    SONIVEX_RETURN_IF_ERROR(read_excerpts(ref, cut, block_frames, excerpts));
-    comparison.excerpts = std::move(excerpts);
-  }
-  return comparison;
-}
-
-Result<Comparison> compare_whole_files(const CompareOptions& options) {
-  SONIVEX_RETURN_IF_ERROR(validate_compare_options(options));
-  SONIVEX_ASSIGN_OR_RETURN(WavData ref, WavData::read(options.ref_wav));
-  SONIVEX_ASSIGN_OR_RETURN(WavData cut, WavData::read(options.cut_wav));
-  return compare_wavs(std::move(ref), std::move(cut), options);
+  return compare_readers(ref, cut, options, block_frames, channels_per_group);
 }
 
 Result<Comparison> compare_samples(AudioBuffer ref, AudioBuffer cut,
@@ -255,7 +170,10 @@ Result<Comparison> compare_samples(AudioBuffer ref, AudioBuffer cut,
     return Status::fatal("samples in memory: the sample count must be a multiple of a "
                          "channel count of at least 1");
   }
-  return compare_wavs(wav_of(std::move(ref)), wav_of(std::move(cut)), options);
+  WavBlockReader ref_reader = WavBlockReader::of_samples(wav_of(std::move(ref)));
+  WavBlockReader cut_reader = WavBlockReader::of_samples(wav_of(std::move(cut)));
+  return compare_readers(ref_reader, cut_reader, options, kDefaultBlockFrames,
+                         kChannelsPerGroup);
 }
 
 }  // namespace sonivex

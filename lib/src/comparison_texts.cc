@@ -4,8 +4,6 @@
 #include <optional>
 #include <vector>
 
-// The renderers still live with the program; the library compiles them in
-// (lib/CMakeLists.txt) until they have public headers of their own.
 #include "lib/src/check.h"
 #include "sonivex/comparison_detail.h"
 #include "sonivex/ctest_measurement.h"

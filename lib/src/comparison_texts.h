@@ -7,7 +7,8 @@
 // Contract: `comparison` is a finished comparison made with `options` and
 // with its per-segment lists kept (CompareOptions::keep_segment_mld). The
 // texts are exactly what sonivex-cli writes for the same inputs and options.
-// Nothing is printed; the process is never ended.
+// Nothing is printed; the process is never ended: a renderer's failure (a
+// broken invariant) is returned.
 #ifndef SONIVEX_LIB_COMPARISON_TEXTS_H_
 #define SONIVEX_LIB_COMPARISON_TEXTS_H_
 

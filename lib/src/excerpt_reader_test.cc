@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "lib/reference/compare_whole_files.h"
 #include "lib/src/compare_paths.h"
 #include "lib/src/wav.h"
 #include "sonivex/compare.h"

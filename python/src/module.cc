@@ -26,7 +26,6 @@
 #include "sonivex/loudness.h"
 #include "sonivex/option_rules.h"
 #include "sonivex/version.h"
-#include "sonivex_support/quote.h"
 
 namespace py = pybind11;
 
@@ -141,8 +140,9 @@ const char* kind_name(StatusKind kind) {
   return "invariant";
 }
 
+// The message names `path` in double quotes, as failures name files.
 bool mentions(const std::string& message, const std::optional<std::string>& path) {
-  return path && message.find(quote(*path)) != std::string::npos;
+  return path && message.find('"' + *path + '"') != std::string::npos;
 }
 
 // The file a fatal failure is about: a WAV file whose header fails the same
@@ -170,12 +170,6 @@ std::optional<std::string> path_at_fault(const CompareOptions& options, const Si
     if (options.tsm_trace) return options.tsm_trace;
   }
   return std::nullopt;
-}
-
-// A rendered text, or the renderer's failure (a broken invariant) as an exception.
-std::string text_of(Result<std::string> text) {
-  if (!text.ok()) throw std::runtime_error(text.status().message());
-  return std::move(*text);
 }
 
 std::string json_of(const CompareOptions& options, const Result<Comparison>& outcome) {
@@ -243,6 +237,12 @@ Outcome compare(const py::object& ref_given, const py::object& cut_given, Compar
   }
   result.json = json_of(options, *outcome);
   return result;
+}
+
+// A rendered text, or its failure's (kind, message).
+py::object text_or_failure(const Result<std::string>& rendered) {
+  if (rendered.ok()) return py::str(*rendered);
+  return py::make_tuple(kind_name(rendered.status().kind()), rendered.status().message());
 }
 
 // --- Report values -------------------------------------------------------
@@ -411,9 +411,11 @@ PYBIND11_MODULE(_sonivex, m) {
       .def("segment_mld", &segment_mld_of)
       .def("bands", &bands_of)
       .def("text_report",
-           [](const Finished& f) { return text_of(comparison_text_report(f.options, f.comparison)); })
+           [](const Finished& f) {
+             return text_or_failure(comparison_text_report(f.options, f.comparison));
+           })
       .def("per_segment_table",
-           [](const Finished& f) { return text_of(comparison_per_segment_table(f.comparison)); })
+           [](const Finished& f) { return text_or_failure(comparison_per_segment_table(f.comparison)); })
       .def("ctest_measurement",
            [](const Finished& f) { return comparison_ctest_measurement(f.comparison); })
       .def("json", [](const Finished& f) { return json_of(f.options, f.comparison); })

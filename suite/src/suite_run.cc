@@ -1,6 +1,7 @@
 #include "suite_run.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -16,6 +17,7 @@
 #include "line_reader.h"
 #include "manifest.h"
 #include "ordered_runner.h"
+#include "plot_form.h"
 #include "output_file.h"
 #include "progress_bar.h"
 #include "row_record.h"
@@ -25,6 +27,7 @@
 #include "sonivex_support/platform/fs_path.h"
 #include "sonivex_support/progress_line.h"
 #include "sonivex_support/quote.h"
+#include "sonivex_support/temporary_files.h"
 
 namespace sonivex::suite {
 
@@ -157,7 +160,14 @@ class SuiteOutputs {
   }
 
   void write_stdout(const std::string& text) {
+    errno = 0;
     if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0) {
+      // Its reader has gone (`| head -1`): the run ends as a pipeline's
+      // writer does, by SIGPIPE, without its temporary files.
+      if (errno == EPIPE) {
+        remove_temporary_files_for_good();
+        platform::end_by_broken_pipe();
+      }
       keep(Status::fatal("cannot write to standard output"));
     }
   }
@@ -288,6 +298,14 @@ Result<ShardIndex> index_shards(const std::vector<std::string>& inputs) {
       const std::string here = where(f, in.line_number());
       Result<RowLine> parsed = read_row_line(line);
       if (!parsed.ok()) return Status::reported_error(here + ": " + parsed.status().message());
+      // A line from another hand may carry markup: only a plot of the
+      // suite's own form is published.
+      if (parsed->record.has_plot) {
+        if (const std::optional<std::string> fault = plot_form_fault(parsed->plot_svg)) {
+          return Status::reported_error(here + ": suite.plot_svg is not a plot of sonivex-suite: " +
+                                        *fault);
+        }
+      }
       const RowRecord& r = parsed->record;
       if (rows == 0) {
         rows = r.rows;
@@ -383,6 +401,12 @@ int merge(const MergeCommand& command) {
 }  // namespace
 
 int run_suite(int argc, char** argv) {
+  // SIGINT, SIGTERM and SIGHUP remove the temporary files of the outputs
+  // not yet complete, and end the run by the signal (a shell reports 128 +
+  // its number); existing outputs stay as they were. First, before any
+  // thread starts.
+  platform::handle_stop_requests(remove_temporary_files_for_good);
+  platform::report_broken_pipes_as_errors();
   // Rows, totals and messages leave as the bytes written ("\n", not "\r\n"
   // on Windows), and a closed standard stream is filled so that an output
   // file opened later cannot take its place and receive the rows.

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "row_id.h"
+
 namespace sonivex::suite {
 
 void Totals::add(const RowRecord& record) {
@@ -24,7 +26,8 @@ std::string seconds_text(double seconds) {
 
 std::string row_line(const RowRecord& record) {
   std::string line = "row\t";
-  line += record.id;
+  // An id from a shard line may hold what would break the line.
+  line += shown_row_id(record.id);
   line += '\t';
   line += verdict_name(record.verdict);
   line += '\t';

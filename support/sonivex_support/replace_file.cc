@@ -83,13 +83,12 @@ Status ReplacementFile::begin() {
   }
   for (;;) {
     temporary_ = temporary_name(target_);
-    // Listed before it exists, so that a fatal stop on another thread in
-    // between cannot leave it behind.
-    register_temporary_file(temporary_);
-    // 0666 less the process's file-creation mask, as for any new file.
-    const int error = file_.create_new(temporary_);
+    // Created and listed in one step, so that a fatal stop or a signal on
+    // another thread cannot leave it behind. 0666 less the process's
+    // file-creation mask, as for any new file.
+    const int error =
+        create_temporary_file(temporary_, [this] { return file_.create_new(temporary_); });
     if (error == 0) break;
-    forget_temporary_file(temporary_);
     temporary_.clear();
     if (error != EEXIST) return fail(error);
   }

@@ -43,4 +43,19 @@ void remove_temporary_files() {
   r.paths.clear();
 }
 
+int create_temporary_file(const std::string& path, const std::function<int()>& create) {
+  Registry& r = registry();
+  const std::lock_guard lock(r.mutex);
+  const int error = create();
+  if (error == 0) r.paths.push_back(path);
+  return error;
+}
+
+void remove_temporary_files_for_good() {
+  Registry& r = registry();
+  r.mutex.lock();  // never unlocked: the process ends
+  for (const std::string& path : r.paths) platform::remove_file(path);
+  r.paths.clear();
+}
+
 }  // namespace sonivex

@@ -86,6 +86,28 @@ TEST(SuiteHostileInputsTest, MergeChecksEveryNumberBeforeUseAndEndsFast) {
             "sonivex-suite: error: row 1 of 100000000 is in none of the files (is a shard missing?)\n");
 }
 
+// A plot that is not of the suite's own form never reaches a page or an
+// attachment: the merge refuses the line before it writes anything.
+TEST(SuiteHostileInputsTest, MarkupInAShardsPlotIsNeverPublished) {
+  OneShard shard;
+  const std::string html = (shard.dir.path() / "html").string();
+  const std::string junit = (shard.dir.path() / "j.xml").string();
+  for (const std::string& markup :
+       {std::string("<script>alert(1)</script>"), std::string("<g onload=\\\"alert(1)\\\">"),
+        std::string("<foreignObject><iframe/></foreignObject>")}) {
+    SCOPED_TRACE(markup);
+    const std::string file = shard.dir.write(
+        "script.jsonl", replaced(shard.line, "<g class=\\\"legend\\\">", markup + "<g class=\\\"legend\\\">"));
+    const ProgramOutput merge = run_suite({"merge", "--html", html, "--junit", junit, file});
+    EXPECT_EQ(merge.status, 2);
+    EXPECT_TRUE(merge.err.starts_with("sonivex-suite: error: " + file +
+                                      ":1: suite.plot_svg is not a plot of sonivex-suite: "))
+        << merge.err;
+    EXPECT_FALSE(fs::exists(html));
+    EXPECT_FALSE(fs::exists(junit));
+  }
+}
+
 TEST(SuiteHostileInputsTest, BlankLinesInAShardAreSkipped) {
   OneShard shard;
   const std::string file = shard.dir.write("blank.jsonl", "\n  \r\n" + shard.line + "\n\n");
@@ -93,6 +115,39 @@ TEST(SuiteHostileInputsTest, BlankLinesInAShardAreSkipped) {
   const ProgramOutput merge = run_suite({"merge", "--jsonl", jsonl, file});
   EXPECT_EQ(merge.status, 1) << merge.err;
   EXPECT_EQ(read_file(jsonl), shard.line);
+}
+
+std::string find_in_path(const std::string& program) {
+  for (const char* dir : {"/usr/bin", "/bin", "/usr/local/bin"}) {
+    const fs::path candidate = fs::path(dir) / program;
+    if (fs::exists(candidate)) return candidate.string();
+  }
+  return "";
+}
+
+// Lines that are the suite's in form but carry ids with tabs, line feeds,
+// escape sequences and NUL, reports with control characters that XML 1.0
+// cannot carry, and the longest time a row may claim: the row lines stay
+// one per row, and the JUnit file still validates against its schema.
+TEST(SuiteHostileInputsTest, HostileButWellFormedLinesMakeValidOutputs) {
+  OneShard shard;
+  const std::string& line = shard.line;
+  const std::string hostile =
+      replaced(replaced(replaced(line, "\"id\": \"a\"", "\"id\": \"a\\tb\\nrow\\u001b[2J\\u0000\""),
+                        "\"seconds\": ", "\"seconds\": 1e9, \"x\": "),
+               "\"text_report\": \"", "\"text_report\": \"\\u0001\\u001b\\ufffe");
+  const std::string file = shard.dir.write("hostile.jsonl", hostile);
+  const std::string junit = (shard.dir.path() / "j.xml").string();
+  const ProgramOutput merge = run_suite({"merge", "--junit", junit, file});
+  EXPECT_EQ(merge.status, 1) << merge.err;
+  EXPECT_TRUE(merge.out.starts_with(
+      "row\t\"a\\tb\\nrow\\u{1b}[2J\\0\"\tdiffer\t48.105206\t-\t1000000000.000\ntotals\t"))
+      << merge.out;
+  const std::string xmllint = find_in_path("xmllint");
+  if (xmllint.empty()) GTEST_SKIP() << "xmllint is not installed (Debian: libxml2-utils): no schema check";
+  const ProgramOutput check = run_program(
+      xmllint, {"--noout", "--schema", std::string(SONIVEX_FIXTURES_DIR) + "/suite/junit.xsd", junit});
+  EXPECT_EQ(check.status, 0) << check.err << read_file(junit);
 }
 
 // More jobs than the system gives threads: the threads it gives take all the

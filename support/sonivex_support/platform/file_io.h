@@ -20,6 +20,8 @@
 
 namespace sonivex::platform {
 
+struct FileStamp;
+
 /// An open file, closed by the destructor. Each call returns 0 or an errno
 /// value; interrupted calls are retried.
 class File {
@@ -45,6 +47,8 @@ class File {
 
   /// The size of a regular file; nothing for other files (pipes, devices).
   std::optional<uint64_t> regular_size() const;
+  /// What tells this version of the open file from a later one.
+  int stamp(FileStamp& out) const;
 
   /// Reads up to `n` bytes into `dst`; `got` is 0 at the end of the file.
   int read(void* dst, size_t n, size_t& got);
@@ -108,6 +112,18 @@ struct FileIdentity {
 };
 std::optional<FileIdentity> file_identity(const std::string& path);
 
+/// One version of a file: which file it is, its size, and when its content
+/// and its inode last changed. Two stamps of an open file that differ mean
+/// it was written to in between; a name whose identity differs from an
+/// open file's names another file now (one renamed over it).
+struct FileStamp {
+  FileIdentity identity;
+  uint64_t size = 0;
+  int64_t modified = 0;  // content: nanoseconds (100-ns ticks on Windows)
+  int64_t changed = 0;   // inode: nanoseconds on POSIX systems; 0 on Windows
+  bool operator==(const FileStamp&) const = default;
+};
+
 /// Whether standard error is a terminal (the progress line is shown there).
 bool standard_error_is_terminal();
 
@@ -117,6 +133,24 @@ bool standard_error_is_terminal();
 /// place and receives the report, and writes to it still fail. False when a
 /// closed stream cannot be filled.
 bool prepare_standard_streams();
+
+/// Takes requests to stop (SIGINT, SIGTERM and SIGHUP; on Windows Ctrl+C,
+/// Ctrl+Break and the console closing) on a thread of its own, which calls
+/// `on_stop` and then ends the process as the request would have ended it:
+/// by the same signal, so that a shell reports 128 + its number (130, 143,
+/// 129); on Windows with exit status 130. A signal ignored when the program
+/// started (nohup, a background job) stays ignored. Called before any other
+/// thread starts (the threads started later inherit the blocked signals).
+/// False when it cannot be set up.
+bool handle_stop_requests(void (*on_stop)());
+
+/// Writing to a pipe whose reader has gone fails with EPIPE instead of
+/// ending the process at once, so that the program can clean up first.
+void report_broken_pipes_as_errors();
+
+/// Ends the process as a write to a pipe without a reader ends it by
+/// default: by SIGPIPE (a shell reports 141); on Windows exit status 141.
+[[noreturn]] void end_by_broken_pipe();
 
 /// The command-line arguments in UTF-8 (on Windows from the wide-character
 /// command line, whatever the code page), argv[0] included.

@@ -1,11 +1,15 @@
 // The POSIX implementation of the platform interface (Linux, macOS, BSDs).
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <system_error>
+#include <thread>
 #include <utility>
 
 #include "sonivex_support/platform/file_io.h"
@@ -59,6 +63,30 @@ std::optional<uint64_t> File::regular_size() const {
   struct stat st {};
   if (::fstat(descriptor(handle_), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
   return static_cast<uint64_t>(st.st_size);
+}
+
+namespace {
+
+int64_t nanoseconds(const struct timespec& t) {
+  return static_cast<int64_t>(t.tv_sec) * 1000000000 + static_cast<int64_t>(t.tv_nsec);
+}
+
+}  // namespace
+
+int File::stamp(FileStamp& out) const {
+  struct stat st {};
+  if (::fstat(descriptor(handle_), &st) != 0) return errno;
+  out.identity = FileIdentity{S_ISREG(st.st_mode), static_cast<uint64_t>(st.st_dev),
+                              static_cast<uint64_t>(st.st_ino)};
+  out.size = static_cast<uint64_t>(st.st_size);
+#if defined(__APPLE__)
+  out.modified = nanoseconds(st.st_mtimespec);
+  out.changed = nanoseconds(st.st_ctimespec);
+#else
+  out.modified = nanoseconds(st.st_mtim);
+  out.changed = nanoseconds(st.st_ctim);
+#endif
+  return 0;
 }
 
 int File::read(void* dst, size_t n, size_t& got) {
@@ -165,6 +193,56 @@ bool prepare_standard_streams() {
   }
   return true;
 }
+
+namespace {
+
+[[noreturn]] void end_by_signal(int signal_number) {
+  struct sigaction action {};
+  action.sa_handler = SIG_DFL;
+  ::sigemptyset(&action.sa_mask);
+  ::sigaction(signal_number, &action, nullptr);
+  sigset_t only;
+  ::sigemptyset(&only);
+  ::sigaddset(&only, signal_number);
+  // Sent to this thread, which now lets it through: the default action
+  // ends the whole process.
+  ::pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
+  ::raise(signal_number);
+  ::_exit(128 + signal_number);
+}
+
+}  // namespace
+
+bool handle_stop_requests(void (*on_stop)()) {
+  sigset_t requests;
+  ::sigemptyset(&requests);
+  for (const int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+    struct sigaction current {};
+    if (::sigaction(signal_number, nullptr, &current) != 0) return false;
+    if (current.sa_handler != SIG_IGN) ::sigaddset(&requests, signal_number);
+  }
+  // Blocked in this thread and so in every thread started after it: only
+  // the waiting thread takes them, at a point where it may do anything.
+  sigset_t previous;
+  if (::pthread_sigmask(SIG_BLOCK, &requests, &previous) != 0) return false;
+  try {
+    std::thread([requests, on_stop] {
+      int signal_number = 0;
+      while (::sigwait(&requests, &signal_number) != 0) {
+      }
+      on_stop();
+      end_by_signal(signal_number);
+    }).detach();
+  } catch (const std::system_error&) {
+    ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    return false;
+  }
+  return true;
+}
+
+void report_broken_pipes_as_errors() { ::signal(SIGPIPE, SIG_IGN); }
+
+void end_by_broken_pipe() { end_by_signal(SIGPIPE); }
 
 std::vector<std::string> utf8_arguments(int argc, char** argv) {
   // POSIX arguments are bytes; file names among them are used as they are.

@@ -190,6 +190,20 @@ int File::read(void* dst, size_t n, size_t& got) {
   return 0;
 }
 
+int File::stamp(FileStamp& out) const {
+  const HANDLE h = as_handle(handle_);
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!::GetFileInformationByHandle(h, &info)) return last_error();
+  out.identity = FileIdentity{
+      ::GetFileType(h) == FILE_TYPE_DISK && (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0,
+      info.dwVolumeSerialNumber, (uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow};
+  out.size = (uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow;
+  out.modified = static_cast<int64_t>((uint64_t{info.ftLastWriteTime.dwHighDateTime} << 32) |
+                                      info.ftLastWriteTime.dwLowDateTime);
+  out.changed = 0;
+  return 0;
+}
+
 int File::seek(uint64_t offset) {
   LARGE_INTEGER position{};
   position.QuadPart = static_cast<LONGLONG>(offset);
@@ -324,6 +338,30 @@ bool prepare_standard_streams() {
   }
   return true;
 }
+
+namespace {
+
+void (*stop_action)() = nullptr;
+
+// Called on a thread of its own for Ctrl+C, Ctrl+Break and the console
+// closing.
+BOOL WINAPI on_console_event(DWORD) {
+  if (stop_action != nullptr) stop_action();
+  ::ExitProcess(130);
+  return TRUE;
+}
+
+}  // namespace
+
+bool handle_stop_requests(void (*on_stop)()) {
+  stop_action = on_stop;
+  return ::SetConsoleCtrlHandler(on_console_event, TRUE) != 0;
+}
+
+// Windows has no SIGPIPE: a write to a pipe without a reader fails already.
+void report_broken_pipes_as_errors() {}
+
+void end_by_broken_pipe() { ::ExitProcess(141); }
 
 std::vector<std::string> utf8_arguments(int argc, char** argv) {
   int count = 0;

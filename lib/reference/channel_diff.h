@@ -2,15 +2,15 @@
 // channel index, with the comparison's configuration, and the steps that
 // evaluate it: each side's loudness, then the pair's loudness difference,
 // then (once every pair has added its ignored regions) the statistics.
-#ifndef SONIVEX_LIB_CHANNEL_DIFF_H_
-#define SONIVEX_LIB_CHANNEL_DIFF_H_
+#ifndef SONIVEX_LIB_REFERENCE_CHANNEL_DIFF_H_
+#define SONIVEX_LIB_REFERENCE_CHANNEL_DIFF_H_
 
 #include <cstdint>
 
-#include "lib/src/channel.h"
+#include "lib/reference/channel.h"
 #include "lib/src/channel_statistics.h"
 #include "lib/src/range_tracker.h"
-#include "lib/src/segmented_mld.h"
+#include "lib/reference/whole_file_mld.h"
 #include "sonivex/progress.h"
 #include "sonivex/report.h"
 #include "sonivex/status.h"
@@ -47,4 +47,4 @@ struct ChannelDiff {
 
 }  // namespace sonivex
 
-#endif  // SONIVEX_LIB_CHANNEL_DIFF_H_
+#endif  // SONIVEX_LIB_REFERENCE_CHANNEL_DIFF_H_

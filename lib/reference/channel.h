@@ -1,7 +1,7 @@
 // One side's signal for one channel index: its de-interleaved samples, its
 // loudness once computed, and the side's time-scale mapping.
-#ifndef SONIVEX_LIB_CHANNEL_H_
-#define SONIVEX_LIB_CHANNEL_H_
+#ifndef SONIVEX_LIB_REFERENCE_CHANNEL_H_
+#define SONIVEX_LIB_REFERENCE_CHANNEL_H_
 
 #include <cstdint>
 #include <vector>
@@ -32,4 +32,4 @@ struct Channel {
 
 }  // namespace sonivex
 
-#endif  // SONIVEX_LIB_CHANNEL_H_
+#endif  // SONIVEX_LIB_REFERENCE_CHANNEL_H_

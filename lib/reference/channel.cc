@@ -1,4 +1,4 @@
-#include "lib/src/channel.h"
+#include "lib/reference/channel.h"
 
 #include <utility>
 

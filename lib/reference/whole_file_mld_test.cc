@@ -1,4 +1,4 @@
-#include "lib/src/segmented_mld.h"
+#include "lib/reference/whole_file_mld.h"
 
 #include <gtest/gtest.h>
 

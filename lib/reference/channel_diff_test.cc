@@ -1,4 +1,4 @@
-#include "lib/src/channel_diff.h"
+#include "lib/reference/channel_diff.h"
 
 #include <gtest/gtest.h>
 

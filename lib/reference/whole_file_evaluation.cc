@@ -1,8 +1,9 @@
-#include "lib/src/evaluation.h"
+#include "lib/reference/whole_file_evaluation.h"
 
 #include <utility>
 
 #include "lib/src/check.h"
+#include "lib/reference/channel_diff.h"
 #include "lib/src/parallel_items.h"
 
 namespace sonivex {

@@ -1,4 +1,4 @@
-#include "lib/src/evaluation.h"
+#include "lib/reference/whole_file_evaluation.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "lib/src/tsm/jbm_trace.h"
-#include "lib/src/wav_diff.h"
+#include "lib/reference/whole_file_setup.h"
 #include "support/status_testing.h"
 
 namespace sonivex {
