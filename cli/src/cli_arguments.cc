@@ -13,7 +13,7 @@ namespace {
 constexpr std::string_view kJbmTraceHelp =
     "JBM trace file as written by EVS/IVAS decoder in VoIP mode (csv)";
 
-constexpr std::array<ArgumentInfo, 16> kArguments = {{
+constexpr std::array<ArgumentInfo, 17> kArguments = {{
     {ArgumentId::kFrameSizeMs, 'f', "frame-size-ms", "FRAME_SIZE_MS", "", "20"},
     {ArgumentId::kRefJbmTrace, '\0', "ref-jbm-trace", "REF_JBM_TRACE", kJbmTraceHelp, ""},
     {ArgumentId::kCutJbmTrace, '\0', "cut-jbm-trace", "CUT_JBM_TRACE", kJbmTraceHelp, ""},
@@ -34,6 +34,8 @@ constexpr std::array<ArgumentInfo, 16> kArguments = {{
     {ArgumentId::kPlot, '\0', "plot", "FILE", "write an SVG plot of the per-segment MLD to FILE",
      ""},
     {ArgumentId::kJson, '\0', "json", "FILE", "write the whole diagnosis as JSON to FILE", ""},
+    {ArgumentId::kExcerpt, '\0', "excerpt", "DIR",
+     "write about one second of ref and cut around the MLD maximum as WAV files to DIR", ""},
     {ArgumentId::kJobs, 'j', "jobs", "JOBS",
      "compute the loudness of several channels at once on N threads (default 1)", ""},
     {ArgumentId::kHelp, 'h', "help", "", "Print help information", ""},

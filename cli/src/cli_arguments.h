@@ -23,6 +23,7 @@ enum class ArgumentId {
   kPrintPerSegmentMld,
   kPlot,
   kJson,
+  kExcerpt,
   kJobs,
   kHelp,
   kVersion,

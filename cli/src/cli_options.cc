@@ -197,6 +197,7 @@ class ArgumentScanner {
       case ArgumentId::kTsmTrace: options_.tsm_trace = value; break;
       case ArgumentId::kPlot: options_.plot = value; break;
       case ArgumentId::kJson: options_.json = value; break;
+      case ArgumentId::kExcerpt: options_.excerpt = value; break;
       default: break;
     }
     return std::nullopt;

@@ -70,6 +70,7 @@ struct CliOptions {
   bool print_per_segment_mld = false;            // -s, --per-segment
   std::optional<std::string> plot;               // --plot: SVG file to write
   std::optional<std::string> json;               // --json: JSON file to write
+  std::optional<std::string> excerpt;            // --excerpt: directory of the excerpt files
   uint32_t jobs = 1;                             // -j, --jobs: threads for the loudness model
 
   bool operator==(const CliOptions&) const = default;

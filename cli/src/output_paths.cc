@@ -8,6 +8,7 @@
 #include "usage.h"
 #include "sonivex_support/output_conflict.h"
 #include "sonivex_support/quote.h"
+#include "sonivex/excerpt.h"
 
 namespace sonivex {
 namespace {
@@ -15,6 +16,13 @@ namespace {
 std::string option_name(ArgumentId id) { return display_name(argument_info(id)); }
 
 }  // namespace
+
+std::string file_in_directory(const std::string& dir, const char* name) {
+  if (dir.empty()) return name;
+  const char last = dir.back();
+  if (last == '/' || last == '\\') return dir + name;
+  return dir + "/" + name;
+}
 
 std::optional<UsageError> find_output_overwriting_a_file(const CliOptions& options) {
   std::vector<NamedFile> inputs = {
@@ -37,6 +45,11 @@ std::optional<UsageError> find_output_overwriting_a_file(const CliOptions& optio
   }
   if (options.cut_jbm_trace_epf) {
     outputs.push_back({option_name(ArgumentId::kCutJbmTraceEpf), *options.cut_jbm_trace_epf});
+  }
+  if (options.excerpt) {
+    for (const char* name : {kRefExcerptFileName, kCutExcerptFileName}) {
+      outputs.push_back({option_name(ArgumentId::kExcerpt), file_in_directory(*options.excerpt, name)});
+    }
   }
 
   const std::optional<OutputConflict> conflict = find_output_conflict(inputs, outputs);

@@ -7,13 +7,17 @@
 #define SONIVEX_CLI_OUTPUT_PATHS_H_
 
 #include <optional>
+#include <string>
 
 #include "cli_options.h"
 
 namespace sonivex {
 
+/// The file `name` in the directory `dir` (--excerpt).
+std::string file_in_directory(const std::string& dir, const char* name);
+
 /// The usage error of the first output, in the order --plot, --json,
-/// --cut-jbm-trace-epf, that names an input file (the two WAV files, any
+/// --cut-jbm-trace-epf, --excerpt's two files, that names an input file (the two WAV files, any
 /// trace) or an output before it; nothing when every output is a file of
 /// its own. Two names are one file when both exist as the same regular
 /// file (device and inode), or when either does not exist yet and both

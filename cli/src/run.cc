@@ -35,6 +35,8 @@ constexpr int kExitUsage = 2;
 struct ReportFiles {
   std::optional<ReportFile> plot;
   std::optional<ReportFile> json;
+  std::optional<ReportFile> excerpt_ref;
+  std::optional<ReportFile> excerpt_cut;
 };
 
 constexpr const char* kJsonWhat = "JSON report";
@@ -42,6 +44,10 @@ constexpr const char* kJsonWhat = "JSON report";
 void open_report_files(const CliOptions& options, ReportFiles& files) {
   if (options.plot) files.plot.emplace("plot", *options.plot);
   if (options.json && !json_to_stdout(options)) files.json.emplace(kJsonWhat, *options.json);
+  if (options.excerpt) {
+    files.excerpt_ref.emplace("excerpt", file_in_directory(*options.excerpt, kRefExcerptFileName));
+    files.excerpt_cut.emplace("excerpt", file_in_directory(*options.excerpt, kCutExcerptFileName));
+  }
 }
 
 CompareOptions compare_options(const CliOptions& cli) {
@@ -64,6 +70,10 @@ CompareOptions compare_options(const CliOptions& cli) {
   // per channel after the report; the table and the plot take them as they
   // come (SegmentOutputs).
   options.keep_segment_mld = cli.json.has_value();
+  // Where in frequency the difference lies: in the JSON document and the
+  // plot's band view; nothing else pays for it.
+  options.band_figures = cli.json.has_value() || cli.plot.has_value();
+  options.excerpts = cli.excerpt.has_value();
   options.jobs = cli.jobs;
   return options;
 }
@@ -146,7 +156,8 @@ class SegmentOutputs : public SegmentObserver {
         printer_([](std::string_view text) {
           write_stdout(text);
           return Status();
-        }) {}
+        }),
+        plot_series_(/*with_bands=*/cli.plot.has_value()) {}
 
   void begin(uint64_t segments, uint16_t channels, const ComparisonDetail& detail) override {
     if (table_) printer_.begin(segments, channels, detail);
@@ -179,14 +190,20 @@ class SegmentOutputs : public SegmentObserver {
   MldPlotSeriesBuilder plot_series_;
 };
 
-// The plot first and the JSON last: the JSON states the exit status, and
-// once it is written nothing else can fail.
+// The plot first, then the excerpts (files that differ only; otherwise the
+// directory is left as it was), and the JSON last: the JSON states the exit
+// status, and once it is written nothing else can fail.
 void write_report_files(const CliOptions& cli, const CompareOptions& options,
                         ReportFiles& files, const Result<Comparison>& outcome,
                         const SegmentOutputs& segment_outputs) {
   if (files.plot) {
     files.plot->write_and_close(
         render_comparison_plot(options, *outcome, segment_outputs.plot_series()));
+  }
+  if (files.excerpt_ref && outcome->excerpts) {
+    const Excerpts& excerpts = *outcome->excerpts;
+    files.excerpt_ref->write_and_close(excerpt_wav(excerpts.ref, excerpts.ref_sample_rate));
+    files.excerpt_cut->write_and_close(excerpt_wav(excerpts.cut, excerpts.cut_sample_rate));
   }
   write_json(cli, options, files, outcome);
 }

@@ -52,6 +52,8 @@ TEST(UsageTest, HelpScreen) {
       "            write an SVG plot of the per-segment MLD to FILE\n"
       "        --json <FILE>\n"
       "            write the whole diagnosis as JSON to FILE\n"
+      "        --excerpt <DIR>\n"
+      "            write about one second of ref and cut around the MLD maximum as WAV files to DIR\n"
       "    -j, --jobs <JOBS>\n"
       "            compute the loudness of several channels at once on N threads (default 1)\n";
   EXPECT_EQ(help_text(), expected);

@@ -40,6 +40,8 @@
 #include <string>
 #include <vector>
 
+#include "sonivex/band_figures.h"
+#include "sonivex/excerpt.h"
 #include "sonivex/export.h"
 #include "sonivex/progress.h"
 #include "sonivex/report.h"
@@ -77,6 +79,17 @@ struct CompareOptions {
   /// Told each segment's MLD as soon as it is known (see SegmentObserver),
   /// whether or not the lists are kept. May be null.
   SegmentObserver* segment_observer = nullptr;
+  /// Keep where in frequency each channel's loudness difference lies
+  /// (`Comparison::bands`), and tell the segment observer each segment's
+  /// per-band differences (SegmentObserver::segment_bands). Without it the
+  /// comparison does no work for them (sonivex-cli asks for them with
+  /// --json and --plot).
+  bool band_figures = false;
+  /// Read about a second of each side around the maximum for listening
+  /// (`Comparison::excerpts`), for files that differ. compare_files reads
+  /// them in one more pass over each file up to the excerpt;
+  /// compare_samples keeps a copy of the samples while it compares.
+  bool excerpts = false;
   /// Threads the loudness model may use, across channels and sides.
   uint32_t jobs = 1;
   /// Told before each run of the loudness model. May be empty.
@@ -109,6 +122,11 @@ struct Comparison {
   /// for a skipped segment.
   bool loudness_evaluated = false;
   std::vector<SegmentMldList> segment_mld;
+  /// When `band_figures` was set and the loudness model ran: each
+  /// channel's split of its loudness difference over the model's bands.
+  std::optional<BandFigures> bands;
+  /// When `excerpts` was set and the files differ: what to listen to.
+  std::optional<Excerpts> excerpts;
   /// For files that differ: what accepted them, if anything.
   Acceptance accepted_by = Acceptance::kNone;
   /// sonivex-cli's exit status for this comparison: 0 bit-exact or

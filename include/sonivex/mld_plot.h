@@ -4,6 +4,15 @@
 // Self-contained (no scripts, fonts or links), readable for ten minutes of
 // audio in sixteen channels: each pixel column shows the largest value of
 // the segments it covers, so no peak is lost.
+//
+// With the comparison's band figures (CompareOptions::band_figures) every
+// panel also gets a band view: under its curve a time x band map of the
+// per-band differences |ref - cut| (each pixel column the largest of its
+// segments, as the curve has them), the frequency axis in Hz, on one colour
+// scale for all channels with its legend; beside the map the 40-band
+// loudness profile of both sides at the channel's maximum segment. The time
+// axis is then narrower, to make room for the profile. A plot without band
+// figures is drawn as before.
 #ifndef SONIVEX_MLD_PLOT_H_
 #define SONIVEX_MLD_PLOT_H_
 
@@ -45,8 +54,10 @@ class SONIVEX_EXPORT MldPlotSeries {
   };
 
   /// For up to `segments` segments per channel; the x axis reaches the end
-  /// of the last segment and at least `cut_unscaled_seconds`.
-  MldPlotSeries(uint64_t segments, size_t channels, double cut_unscaled_seconds);
+  /// of the last segment and at least `cut_unscaled_seconds`. `with_bands`:
+  /// the plot gets the band view, on a narrower time axis.
+  MldPlotSeries(uint64_t segments, size_t channels, double cut_unscaled_seconds,
+                bool with_bands = false);
 
   /// Segment k of one channel; k = 0, 1, ... in order for each channel.
   void add(size_t channel, uint64_t k, std::optional<float> mld);
@@ -55,10 +66,16 @@ class SONIVEX_EXPORT MldPlotSeries {
 
   /// Seconds at the right edge of the x axis.
   double x_max() const { return x_max_; }
+  /// The plot has the band view.
+  bool with_bands() const { return with_bands_; }
+  /// The width of the time axis in pixels.
+  double plot_width() const { return plot_width_; }
   const std::vector<Channel>& channels() const { return channels_; }
 
  private:
   double x_max_ = 0;
+  bool with_bands_ = false;
+  double plot_width_ = 0;
   double px_per_segment_ = 0;
   std::vector<Channel> channels_;
   std::vector<int64_t> pixel_;  // each channel's last column's pixel
@@ -90,6 +107,9 @@ struct MldPlotInput {
   /// are drawn through it, where they fall on the x axis.
   const TsmMapping* cut_mapping = nullptr;
   std::optional<float> mld_max;
+  /// The comparison's band figures, for the band view; null without. With
+  /// `series`, drawn when the series was made with_bands.
+  const BandFigures* bands = nullptr;
   /// How the run ends, named in the title with the overall MLD.
   PlotVerdict verdict = PlotVerdict::kDiffer;
   float overall_mld = 0;
@@ -107,12 +127,16 @@ SONIVEX_EXPORT std::string render_comparison_plot(const CompareOptions& options,
 /// Builds the plot's series as the comparison tells its segments.
 class SONIVEX_EXPORT MldPlotSeriesBuilder : public SegmentObserver {
  public:
+  /// `with_bands`: the comparison has band figures (CompareOptions::
+  /// band_figures), and the plot gets the band view.
+  explicit MldPlotSeriesBuilder(bool with_bands = false) : with_bands_(with_bands) {}
   void begin(uint64_t segments, uint16_t channels, const ComparisonDetail& detail) override;
   void segment(uint64_t k, std::span<const std::optional<float>> mld) override;
   /// Null until begin().
   const MldPlotSeries* series() const { return series_ ? &*series_ : nullptr; }
 
  private:
+  bool with_bands_;
   std::optional<MldPlotSeries> series_;
 };
 

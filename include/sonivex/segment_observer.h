@@ -30,6 +30,20 @@ class SONIVEX_EXPORT SegmentObserver {
   /// Segment k's MLD in each channel, in channel order; absent where the
   /// segment was skipped. The span lives until the call returns.
   virtual void segment(uint64_t k, std::span<const std::optional<float>> mld) = 0;
+
+  /// Only when CompareOptions::band_figures asks for them: segment k's
+  /// absolute loudness difference of channel `channel` in each band, lowest
+  /// band first (added up in that order they give its MLD), for each
+  /// evaluated segment, after begin() and in segment order for each
+  /// channel. How they interleave with other channels and with segment()
+  /// is not fixed (a comparison of many channels evaluates them in groups,
+  /// one after the other): key them by channel and segment. The span lives
+  /// until the call returns.
+  virtual void segment_bands(uint64_t k, uint16_t channel, std::span<const float> diff) {
+    (void)k;
+    (void)channel;
+    (void)diff;
+  }
 };
 
 }  // namespace sonivex

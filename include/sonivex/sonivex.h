@@ -206,6 +206,33 @@ SONIVEX_C_API size_t sonivex_comparison_segment_mld(const sonivex_comparison* co
                                                     uint16_t channel, float* values,
                                                     size_t capacity);
 
+/** The band figures of a channel: where in frequency its loudness difference
+ *  lies, 40 values each, lowest band first (see sonivex/band_figures.h and
+ *  the JSON document's band_centre_hz and channels[].bands). */
+typedef enum sonivex_band_figure {
+  SONIVEX_BAND_CENTRE_HZ = 0,   /**< each band's centre frequency in Hz */
+  SONIVEX_BAND_REF_AT_MAX = 1,  /**< reference loudness at the channel's maximum segment */
+  SONIVEX_BAND_CUT_AT_MAX = 2,  /**< loudness under test there */
+  SONIVEX_BAND_DIFF_AT_MAX = 3, /**< their absolute difference; added up in band order
+                                     in single precision: the channel's maximum MLD */
+  SONIVEX_BAND_MEAN_DIFF = 4    /**< each band's mean absolute difference over all
+                                     evaluated segments */
+} sonivex_band_figure;
+
+/** The segment holding `channel`'s maximum MLD (an index into its
+ *  per-segment values), or -1 when the loudness model did not run, after a
+ *  failure, for a channel out of range or without an evaluated segment. */
+SONIVEX_C_API int64_t sonivex_comparison_max_segment(const sonivex_comparison* comparison,
+                                                     uint16_t channel);
+
+/** Copies at most `capacity` values of `figure` for `channel` into `values`
+ *  and returns how many were copied: 0 where sonivex_comparison_max_segment()
+ *  gives -1 (SONIVEX_BAND_CENTRE_HZ too). `values` may be NULL only when
+ *  `capacity` is 0. */
+SONIVEX_C_API size_t sonivex_comparison_bands(const sonivex_comparison* comparison,
+                                              uint16_t channel, sonivex_band_figure figure,
+                                              float* values, size_t capacity);
+
 /* ------------------------------------------------------------------------ */
 /* Texts of a comparison. Each sets *text to a new string (free it with      */
 /* sonivex_string_free()) and returns SONIVEX_STATUS_OK, or returns a       */

@@ -35,9 +35,10 @@ Status ChannelDiff::compute_loudness(LoudnessSide side) {
 }
 
 Result<SegmentedMld> ChannelDiff::evaluate_mld(RangeTracker& ignored_ref,
-                                               RangeTracker& ignored_cut) const {
+                                               RangeTracker& ignored_cut, BandCollector* bands,
+                                               uint16_t channel) const {
   return sonivex::evaluate_mld(mld_side(ref_channel), mld_side(cut_channel), config.ignore_scaled,
-                               ignored_ref, ignored_cut);
+                               ignored_ref, ignored_cut, bands, channel);
 }
 
 Result<ChannelStatistics> ChannelDiff::statistics(const RangeTracker& ignored_ref,

@@ -30,7 +30,8 @@ struct ChannelDiff {
 
   /// Once both matrices are there: the pair's MLD. May add regions to either
   /// side's list.
-  Result<SegmentedMld> evaluate_mld(RangeTracker& ignored_ref, RangeTracker& ignored_cut) const;
+  Result<SegmentedMld> evaluate_mld(RangeTracker& ignored_ref, RangeTracker& ignored_cut,
+                                    BandCollector* bands = nullptr, uint16_t channel = 0) const;
 
   /// The sample-level statistics, walking each side's ignored regions.
   Result<ChannelStatistics> statistics(const RangeTracker& ignored_ref,

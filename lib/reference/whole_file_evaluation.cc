@@ -100,7 +100,8 @@ Result<std::vector<SegmentedMld>> evaluate_loudness(std::vector<ChannelDiff>& pa
       }
     }
     SONIVEX_ASSIGN_OR_RETURN(SegmentedMld mld,
-                             pairs[i].evaluate_mld(evaluation.ignored_ref, evaluation.ignored_cut));
+                             pairs[i].evaluate_mld(evaluation.ignored_ref, evaluation.ignored_cut,
+                                                   options.bands, i));
     results.push_back(std::move(mld));
   }
   return results;

@@ -26,7 +26,14 @@ Status check_loudness_shapes(const MldSide& ref, const MldSide& cut) {
                   "Both loudness matrices must have the same hop");
 }
 
-void evaluate_frames(const LoudnessMatrix& ref, const LoudnessMatrix& cut, SegmentedMld& results) {
+// The band values of channel `c` at a segment go to `bands` (when given).
+struct BandTarget {
+  BandCollector* bands;
+  uint16_t c;
+};
+
+void evaluate_frames(const LoudnessMatrix& ref, const LoudnessMatrix& cut, SegmentedMld& results,
+                     BandTarget target) {
   MldAccumulator acc(results);
   const size_t frames = std::min(ref.frames, cut.frames);
   const size_t bands = ref.bands;
@@ -42,7 +49,15 @@ void evaluate_frames(const LoudnessMatrix& ref, const LoudnessMatrix& cut, Segme
       sum_cut += t;
       d += std::fabs(r - t);
     }
-    if (acc.add(sum_ref, sum_cut, d)) f_max = f;
+    const bool new_max = acc.add(sum_ref, sum_cut, d);
+    if (new_max) f_max = f;
+    if (target.bands) {
+      for (size_t b = 0; b < bands; ++b) {
+        target.bands->ref_values()[b] = ref.value(f, b);
+        target.bands->cut_values()[b] = cut.value(f, b);
+      }
+      target.bands->add(target.c, f, new_max);
+    }
   }
   acc.finish();
   results.max_range_ref = {kLoudnessHop * f_max, kLoudnessHop * f_max + kLoudnessHop};
@@ -58,7 +73,7 @@ float band_mean(const LoudnessMatrix& m, SampleRange frames, size_t band) {
 
 Status evaluate_segments(const MldSide& ref, const MldSide& cut, bool ignore_scaled,
                          RangeTracker& ignored_ref, RangeTracker& ignored_cut,
-                         SegmentedMld& results) {
+                         SegmentedMld& results, BandTarget target) {
   const uint64_t loudness_seg_size = ref.loudness.hop;
   const uint64_t orig_len = std::min(ref.len_pre_tsm, cut.len_pre_tsm);
   const uint64_t segments = loudness_frames_for(orig_len);
@@ -88,9 +103,18 @@ Status evaluate_segments(const MldSide& ref, const MldSide& cut, bool ignore_sca
       sum_cut += c_b;
       d += std::fabs(r_b - c_b);
     }
-    if (acc.add(sum_ref, sum_cut, d)) {
+    const bool new_max = acc.add(sum_ref, sum_cut, d);
+    if (new_max) {
       results.max_range_ref = place.aligned_ref;
       results.max_range_cut = place.aligned_cut;
+    }
+    if (target.bands) {
+      // The same band means again, in the same order: the same bits.
+      for (size_t b = 0; b < bands; ++b) {
+        target.bands->ref_values()[b] = band_mean(ref.loudness, place.frames_ref, b);
+        target.bands->cut_values()[b] = band_mean(cut.loudness, place.frames_cut, b);
+      }
+      target.bands->add(target.c, k, new_max);
     }
   }
   acc.finish();
@@ -100,17 +124,24 @@ Status evaluate_segments(const MldSide& ref, const MldSide& cut, bool ignore_sca
 
 }  // namespace
 
+uint64_t mld_segment_count(uint64_t ref_len_pre_tsm, uint64_t cut_len_pre_tsm, bool cut_mapped) {
+  if (cut_mapped) return loudness_frames_for(std::min(ref_len_pre_tsm, cut_len_pre_tsm));
+  return std::min(loudness_frames_for(ref_len_pre_tsm), loudness_frames_for(cut_len_pre_tsm));
+}
+
 Result<SegmentedMld> evaluate_mld(const MldSide& ref, const MldSide& cut, bool ignore_scaled,
-                                  RangeTracker& ignored_ref, RangeTracker& ignored_cut) {
+                                  RangeTracker& ignored_ref, RangeTracker& ignored_cut,
+                                  BandCollector* bands, uint16_t channel) {
   SONIVEX_RETURN_IF_ERROR(check_loudness_shapes(ref, cut));
+  const BandTarget target{bands, channel};
   SegmentedMld results;
   if (cut.mapping != nullptr) {
     SONIVEX_RETURN_IF_ERROR(
-        evaluate_segments(ref, cut, ignore_scaled, ignored_ref, ignored_cut, results));
+        evaluate_segments(ref, cut, ignore_scaled, ignored_ref, ignored_cut, results, target));
   } else if (ref.mapping != nullptr) {
     return Status::invariant("not implemented");
   } else {
-    evaluate_frames(ref.loudness, cut.loudness, results);
+    evaluate_frames(ref.loudness, cut.loudness, results, target);
   }
   return results;
 }

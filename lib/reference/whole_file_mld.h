@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "lib/src/band_collector.h"
 #include "lib/src/peaq.h"
 #include "lib/src/range_tracker.h"
 #include "lib/src/segmented_mld.h"
@@ -29,9 +30,17 @@ struct MldSide {
 /// test has a mapping and adds regions to `ignored_ref` and `ignored_cut`;
 /// the frame method runs when neither side has one; a mapping on the
 /// reference side alone is an invariant failure ("not implemented"). All loudness
-/// arithmetic is single precision, in segment, frame and band order.
+/// arithmetic is single precision, in segment, frame and band order. With
+/// `bands`, each evaluated segment's band values go to it as channel
+/// `channel`'s.
 Result<SegmentedMld> evaluate_mld(const MldSide& ref, const MldSide& cut, bool ignore_scaled,
-                                  RangeTracker& ignored_ref, RangeTracker& ignored_cut);
+                                  RangeTracker& ignored_ref, RangeTracker& ignored_cut,
+                                  BandCollector* bands = nullptr, uint16_t channel = 0);
+
+/// How many segments the MLD evaluation of a pair walks: every loudness
+/// frame of the shorter side without mappings; the segments of the shorter
+/// unscaled length with a mapping on the side under test.
+uint64_t mld_segment_count(uint64_t ref_len_pre_tsm, uint64_t cut_len_pre_tsm, bool cut_mapped);
 
 }  // namespace sonivex
 

@@ -4,6 +4,7 @@
 // cannot be had becomes a fatal status.
 #include "sonivex/sonivex.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
@@ -93,8 +94,10 @@ std::optional<std::string> convert_options(const sonivex_compare_options* in,
   out.tsm_trace = text_or_none(in->tsm_trace);
   out.evaluate_bit_exact = in->evaluate_bit_exact != 0;
   out.jobs = in->jobs;
-  // The per-segment lists serve the JSON document, the table and the plot.
+  // The per-segment lists and the band figures serve the JSON document,
+  // the table and the plot (as sonivex-cli's --json and --plot have them).
   out.keep_segment_mld = true;
+  out.band_figures = true;
   const sonivex::Status rules = sonivex::validate_compare_options(out);
   if (!rules.ok()) return rules.message();
   if (out.jobs == 0) return "jobs must be at least 1";
@@ -342,6 +345,44 @@ size_t sonivex_comparison_segment_mld(const sonivex_comparison* comparison, uint
   for (size_t k = 0; k < copied; ++k) {
     values[k] = list[k].value_or(std::numeric_limits<float>::quiet_NaN());
   }
+  return copied;
+}
+
+namespace {
+
+// Channel `channel`'s band figures, or null (see sonivex_comparison_max_segment).
+const sonivex::ChannelBandFigures* channel_bands(const sonivex_comparison* comparison,
+                                                 uint16_t channel) {
+  const sonivex::Comparison* finished = comparison ? comparison->comparison() : nullptr;
+  if (finished == nullptr || !finished->bands || channel >= finished->bands->channels.size()) {
+    return nullptr;
+  }
+  const sonivex::ChannelBandFigures& bands = finished->bands->channels[channel];
+  return bands.max_segment ? &bands : nullptr;
+}
+
+}  // namespace
+
+int64_t sonivex_comparison_max_segment(const sonivex_comparison* comparison, uint16_t channel) {
+  const sonivex::ChannelBandFigures* bands = channel_bands(comparison, channel);
+  return bands != nullptr ? static_cast<int64_t>(*bands->max_segment) : -1;
+}
+
+size_t sonivex_comparison_bands(const sonivex_comparison* comparison, uint16_t channel,
+                                sonivex_band_figure figure, float* values, size_t capacity) {
+  const sonivex::ChannelBandFigures* bands = channel_bands(comparison, channel);
+  if (bands == nullptr || values == nullptr) return 0;
+  const std::vector<float>* source = nullptr;
+  switch (figure) {
+    case SONIVEX_BAND_CENTRE_HZ: source = &comparison->comparison()->bands->centre_hz; break;
+    case SONIVEX_BAND_REF_AT_MAX: source = &bands->ref_at_max; break;
+    case SONIVEX_BAND_CUT_AT_MAX: source = &bands->cut_at_max; break;
+    case SONIVEX_BAND_DIFF_AT_MAX: source = &bands->diff_at_max; break;
+    case SONIVEX_BAND_MEAN_DIFF: source = &bands->mean_diff; break;
+  }
+  if (source == nullptr) return 0;
+  const size_t copied = source->size() < capacity ? source->size() : capacity;
+  std::copy(source->begin(), source->begin() + static_cast<std::ptrdiff_t>(copied), values);
   return copied;
 }
 

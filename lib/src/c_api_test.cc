@@ -83,6 +83,7 @@ TEST(CApiTest, FilesThatDifferAgreeWithTheLibrary) {
   same.ref_wav = kRef;
   same.cut_wav = kCut;
   same.mld_max = 1000.0f;
+  same.band_figures = true;  // the C interface keeps them, as sonivex-cli --json does
   const Result<Comparison> expected = compare_files(same);
   ASSERT_TRUE(expected.ok());
   EXPECT_EQ(sonivex_comparison_overall_mld(c.get()), expected->overall_mld);

@@ -12,6 +12,7 @@
 #include "lib/src/check.h"
 #include "lib/src/compare_paths.h"
 #include "lib/src/compare_pipeline.h"
+#include "lib/src/excerpt_reader.h"
 #include "lib/src/report.h"
 #include "lib/src/stream_evaluation.h"
 #include "lib/src/trace_inputs.h"
@@ -71,12 +72,19 @@ Result<Comparison> compare_readers(WavBlockReader& ref, WavBlockReader& cut,
                           stream_options.evaluation = {options.jobs, options.progress};
                           stream_options.keep_segment_mld = options.keep_segment_mld;
                           stream_options.statistics = statistics;
+                          stream_options.band_figures = options.band_figures;
                           stream_options.block_frames = block_frames;
                           stream_options.channels_per_group = channels_per_group;
                           stream_options.observer = options.segment_observer;
                           stream_options.detail = &detail;
                           return evaluate_in_blocks(setup, ref, cut, stream_options);
                         }));
+  if (options.excerpts && comparison.loudness_evaluated && !comparison.report.bit_exact) {
+    Excerpts excerpts = place_excerpts(comparison.report, *comparison.detail, ref_layout.frames,
+                                       cut_layout.frames);
+    SONIVEX_RETURN_IF_ERROR(read_excerpts(ref, cut, block_frames, excerpts));
+    comparison.excerpts = std::move(excerpts);
+  }
   // The results are those of the files as they were opened: neither was
   // written to or replaced during the last pass either.
   SONIVEX_RETURN_IF_ERROR(ref.check_unchanged());
@@ -135,6 +143,7 @@ Result<Comparison> finish_comparison(const ComparisonSetup& setup, uint32_t ref_
     comparison.exit_status = comparison.accepted_by == Acceptance::kNone ? 1 : 0;
   }
   if (options.keep_segment_mld) comparison.segment_mld = segment_lists(evaluation);
+  comparison.bands = std::move(evaluation.bands);
   return comparison;
 }
 

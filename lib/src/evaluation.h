@@ -6,11 +6,14 @@
 #define SONIVEX_LIB_EVALUATION_H_
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
+#include "lib/src/band_collector.h"
 #include "lib/src/channel_statistics.h"
 #include "lib/src/range_tracker.h"
 #include "lib/src/segmented_mld.h"
+#include "sonivex/band_figures.h"
 #include "sonivex/progress.h"
 #include "sonivex/report.h"
 
@@ -23,6 +26,8 @@ struct EvaluationOptions {
   /// Told before each run of the loudness model, on the calling thread, in
   /// step order. May be empty.
   LoudnessProgress progress;
+  /// Where each evaluated segment's band values go; may be null.
+  BandCollector* bands = nullptr;
 };
 
 /// One channel pair's results.
@@ -37,6 +42,8 @@ struct Evaluation {
   /// evaluation added.
   RangeTracker ignored_ref;
   RangeTracker ignored_cut;
+  /// Where asked for (streamed evaluation): the band figures.
+  std::optional<BandFigures> bands;
 };
 
 }  // namespace sonivex

@@ -41,6 +41,7 @@ JsonReportInput report_input(const CompareOptions& options, const Comparison& co
   if (comparison.loudness_evaluated) {
     for (const SegmentMldList& list : comparison.segment_mld) input.segment_mld.emplace_back(list);
   }
+  if (comparison.loudness_evaluated && comparison.bands) input.bands = &*comparison.bands;
   input.verdict = JsonVerdict{accepted_by_name(comparison.accepted_by), comparison.exit_status};
   input.layout = layout;
   return input;

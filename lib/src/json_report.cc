@@ -1,5 +1,6 @@
 #include "lib/src/json_report.h"
 
+#include <span>
 #include <variant>
 
 #include "lib/src/check.h"
@@ -202,6 +203,28 @@ void write_mld(JsonWriter& json, const std::optional<MldSummary>& mld) {
   json.end_object();
 }
 
+void write_f32_list(JsonWriter& json, std::string_view name, std::span<const float> values) {
+  json.key(name);
+  json.begin_array(Layout::kOneLine);
+  for (const float value : values) json.f32(value);
+  json.end_array();
+}
+
+void write_channel_bands(JsonWriter& json, const ChannelBandFigures& bands) {
+  json.key("bands");
+  if (!bands.max_segment) {
+    json.null();
+    return;
+  }
+  json.begin_object();
+  member(json, "max_segment", *bands.max_segment);
+  write_f32_list(json, "ref_at_max", bands.ref_at_max);
+  write_f32_list(json, "cut_at_max", bands.cut_at_max);
+  write_f32_list(json, "diff_at_max", bands.diff_at_max);
+  write_f32_list(json, "mean_diff", bands.mean_diff);
+  json.end_object();
+}
+
 void write_channels(JsonWriter& json, const JsonReportInput& input) {
   const Report& report = *input.report;
   json.key("channels");
@@ -218,6 +241,7 @@ void write_channels(JsonWriter& json, const JsonReportInput& input) {
       write_channel_statistics(json, ch);
       write_mld(json, ch.mld);
     }
+    if (input.bands) write_channel_bands(json, input.bands->channels[i]);
     if (!input.segment_mld.empty()) write_segment_mld(json, input.segment_mld[i]);
     json.end_object();
   }
@@ -235,6 +259,9 @@ Result<std::string> write_json_report(const JsonReportInput& input, const JsonWr
   SONIVEX_RETURN_IF_ERROR(
       check(input.segment_mld.empty() || input.segment_mld.size() == report.channels.size(),
             "assertion failed: one per-segment list per channel"));
+  SONIVEX_RETURN_IF_ERROR(
+      check(input.bands == nullptr || input.bands->channels.size() == report.channels.size(),
+            "assertion failed: band figures for every channel"));
   JsonWriter json(input.layout);
   if (sink) json.drain_into(sink);
   json.begin_object();
@@ -254,6 +281,7 @@ Result<std::string> write_json_report(const JsonReportInput& input, const JsonWr
   write_config(json, input);
   json.key("segment_mld_included");
   json.boolean(!input.segment_mld.empty());
+  if (input.bands) write_f32_list(json, "band_centre_hz", input.bands->centre_hz);
   write_channels(json, input);
   json.end_object();
   return json.finish();

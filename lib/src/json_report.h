@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "lib/src/json_writer.h"
+#include "sonivex/band_figures.h"
 #include "sonivex/json_layout.h"
 #include "sonivex/report.h"
 #include "sonivex/segment_mld_list.h"
@@ -40,6 +41,8 @@ struct JsonReportInput {
   /// One list per channel when the channel pairs were evaluated; empty when
   /// they were not (bit-exact files without --per-segment or --plot).
   std::vector<std::reference_wrapper<const SegmentMldList>> segment_mld;
+  /// Where in frequency the difference lies, when asked for; null otherwise.
+  const BandFigures* bands = nullptr;
   JsonVerdict verdict;
   JsonLayout layout = JsonLayout::kIndented;
 };

@@ -116,6 +116,41 @@ TEST(JsonReportTest, FilesThatDifferCarryEveryField) {
   EXPECT_TRUE(ch1["ref_zero_only"].as_bool());
 }
 
+TEST(JsonReportTest, BandFiguresOnlyWhenGiven) {
+  const Report report = differing_report();
+  JsonReportInput input;
+  input.report = &report;
+  input.verdict = {"", 1};
+  const JsonValue plain = parsed(render_json_report(input));
+  EXPECT_FALSE(plain.has("band_centre_hz"));
+  EXPECT_FALSE(plain["channels"][0].has("bands"));
+
+  BandFigures bands;
+  bands.centre_hz = {50.0f, 116.19f, 18000.02f};
+  ChannelBandFigures ch0;
+  ch0.max_segment = 10;
+  ch0.ref_at_max = {1.5f, 0.25f, 0.0f};
+  ch0.cut_at_max = {1.0f, 0.5f, 0.0f};
+  ch0.diff_at_max = {0.5f, 0.25f, 0.0f};
+  ch0.mean_diff = {0.125f, 0.1f, 0.0f};
+  bands.channels = {ch0, ChannelBandFigures{}};  // channel 1: no evaluated segment
+  input.bands = &bands;
+  const JsonValue json = parsed(render_json_report(input));
+  ASSERT_EQ(json["band_centre_hz"].size(), 3u);
+  EXPECT_EQ(json["band_centre_hz"][1].number, "116.19");
+  EXPECT_EQ(json["band_centre_hz"][2].number, "18000.02");
+  const JsonValue& b0 = json["channels"][0]["bands"];
+  EXPECT_EQ(b0["max_segment"].as_u64(), 10u);
+  EXPECT_EQ(b0["ref_at_max"][0].as_f32(), 1.5f);
+  EXPECT_EQ(b0["cut_at_max"][1].as_f32(), 0.5f);
+  EXPECT_EQ(b0["diff_at_max"][1].as_f32(), 0.25f);
+  EXPECT_EQ(b0["mean_diff"][1].as_f32(), 0.1f);
+  EXPECT_TRUE(json["channels"][1]["bands"].is_null());
+
+  bands.channels.pop_back();
+  EXPECT_FALSE(render_json_report(input).ok()) << "one channel without figures";
+}
+
 TEST(JsonReportTest, MappedLengthsHaveNoFrameCountsOrCountsWrtRef) {
   Report report = differing_report();
   report.lengths = BothMappedLengths{10, 11, 12, 13, 14, 15};

@@ -5,7 +5,9 @@
 #include <cstdio>
 #include <variant>
 
+#include "lib/src/band_view.h"
 #include "lib/src/fixed_notation.h"
+#include "lib/src/plot_columns.h"
 #include "lib/src/tsm/mapping.h"
 #include "sonivex_support/markup_escape.h"
 #include "sonivex_support/number_format.h"
@@ -18,7 +20,6 @@ namespace {
 constexpr double kWidth = 1200;
 constexpr double kLeft = 72;  // room for the y tick labels
 constexpr double kRight = 28;
-constexpr double kPlotWidth = kWidth - kLeft - kRight;
 constexpr double kHeaderHeight = 104;  // title, file names, legend
 constexpr double kPanelGap = 30;       // above each panel: its label and maximum
 constexpr double kFooterHeight = 56;   // x tick labels and the axis title
@@ -111,13 +112,20 @@ class PlotWriter {
   PlotWriter(const MldPlotInput& input, const MldPlotSeries& series)
       : input_(input), series_(series) {
     x_max_ = series.x_max();
+    plot_width_ = series.plot_width();
     panel_height_ = panel_height(series.channels().size());
+    if (series.with_bands() && input.bands != nullptr &&
+        input.bands->channels.size() >= series.channels().size()) {
+      bands_ = input.bands;
+      band_view_.emplace(*bands_, series.channels().size());
+      header_height_ += kBandLegendHeight;
+    }
   }
 
   std::string render() {
     const size_t channels = series_.channels().size();
     const double height =
-        kHeaderHeight + static_cast<double>(channels) * (kPanelGap + panel_height_) + kFooterHeight;
+        header_height_ + static_cast<double>(channels) * panel_stride() + kFooterHeight;
     out_ += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
     out_ += "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + num(kWidth) + "\" height=\"" +
             num(height) + "\" viewBox=\"0 0 " + num(kWidth) + " " + num(height) + "\" " + kFont +
@@ -160,10 +168,15 @@ class PlotWriter {
   }
 
   double panel_top(size_t channel) const {
-    return kHeaderHeight + static_cast<double>(channel) * (kPanelGap + panel_height_) + kPanelGap;
+    return header_height_ + static_cast<double>(channel) * panel_stride() + kPanelGap;
   }
 
-  double x_of_seconds(double seconds) const { return kLeft + seconds / x_max_ * kPlotWidth; }
+  // From one panel's top to the next: the curve, and the band map under it.
+  double panel_stride() const {
+    return kPanelGap + panel_height_ + (band_view_ ? band_view_->extra_height() : 0.0);
+  }
+
+  double x_of_seconds(double seconds) const { return kLeft + seconds / x_max_ * plot_width_; }
   double x_of_segment(uint64_t k) const {
     return x_of_seconds(static_cast<double>(k * kSegmentMs) / 1000.0);
   }
@@ -187,6 +200,7 @@ class PlotWriter {
     text(kLeft, 44, "ref: " + xml_text(input_.ref_name), " class=\"file-ref\"");
     text(kLeft, 62, "cut: " + xml_text(input_.cut_name), " class=\"file-cut\"");
     legend(86);
+    if (band_view_) band_view_->legend(out_, kLeft + 8, 86 + kBandLegendHeight - 2);
   }
 
   // Legend entries one after the other; widths estimated from the text at
@@ -228,16 +242,17 @@ class PlotWriter {
     set_scale(series);
     out_ += "<g class=\"channel\" id=\"channel-" + std::to_string(channel) + "\">\n";
     shading(top);
-    grid(top, bottom, channel + 1 == series_.channels().size());
+    const double labels_y = band_view_ ? bottom + band_view_->extra_height() : bottom;
+    grid(top, bottom, channel + 1 == series_.channels().size(), labels_y);
     if (has_threshold_line()) {
       const std::string y = num(y_of(*input_.mld_max, top));
       out_ += "<line class=\"threshold\" x1=\"" + num(kLeft) + "\" y1=\"" + y + "\" x2=\"" +
-              num(kLeft + kPlotWidth) + "\" y2=\"" + y + "\" stroke=\"" + kThresholdColour +
+              num(kLeft + plot_width_) + "\" y2=\"" + y + "\" stroke=\"" + kThresholdColour +
               "\" stroke-width=\"1.2\" stroke-dasharray=\"6 4\"/>\n";
     }
     curve(series, top);
     out_ += "<rect class=\"frame\" x=\"" + num(kLeft) + "\" y=\"" + num(top) + "\" width=\"" +
-            num(kPlotWidth) + "\" height=\"" + num(panel_height_) +
+            num(plot_width_) + "\" height=\"" + num(panel_height_) +
             "\" fill=\"none\" stroke=\"#555\"/>\n";
     text(kLeft, top - 8, "channel " + std::to_string(channel),
          " font-weight=\"bold\" class=\"channel-label\"");
@@ -247,6 +262,12 @@ class PlotWriter {
            " fill=\"" + std::string(kThresholdColour) + "\" class=\"threshold-note\"");
     }
     maximum(series, top);
+    if (band_view_) {
+      band_view_->map(out_, channel, bottom + kBandMapGap, kLeft, plot_width_,
+                      [this](uint64_t k) { return x_of_segment(k); });
+      band_view_->profile(out_, channel, bottom + kBandMapGap, kLeft + plot_width_ + kProfileGap,
+                          kWidth - kRight);
+    }
     out_ += "</g>\n";
   }
 
@@ -272,12 +293,12 @@ class PlotWriter {
     }
     for (const auto& [x0, x1] : spans) {
       out_ += "<rect class=\"ignored\" x=\"" + num(x0) + "\" y=\"" + num(top) + "\" width=\"" +
-              num(std::min(x1, kLeft + kPlotWidth) - x0) + "\" height=\"" + num(panel_height_) +
+              num(std::min(x1, kLeft + plot_width_) - x0) + "\" height=\"" + num(panel_height_) +
               "\" fill=\"" + kShadeColour + "\"/>\n";
     }
   }
 
-  void grid(double top, double bottom, bool last_panel) {
+  void grid(double top, double bottom, bool last_panel, double labels_y) {
     const double x_step = nice_step(x_max_ / 16);
     for (uint64_t i = 0;; ++i) {
       const double seconds = static_cast<double>(i) * x_step;
@@ -286,7 +307,7 @@ class PlotWriter {
       out_ += "<line x1=\"" + x + "\" y1=\"" + num(top) + "\" x2=\"" + x + "\" y2=\"" +
               num(bottom + 4) + "\" stroke=\"" + kGridColour + "\"/>\n";
       if (last_panel) {
-        text(x_of_seconds(seconds), bottom + 18, tick_label(seconds, x_step),
+        text(x_of_seconds(seconds), labels_y + 18, tick_label(seconds, x_step),
              " text-anchor=\"middle\" class=\"x-tick\"");
       }
     }
@@ -295,7 +316,7 @@ class PlotWriter {
       if (value > scale_.top * (1 + 1e-9)) break;
       const double y = y_of(value, top);
       out_ += "<line x1=\"" + num(kLeft - 4) + "\" y1=\"" + num(y) + "\" x2=\"" +
-              num(kLeft + kPlotWidth) + "\" y2=\"" + num(y) + "\" stroke=\"" + kGridColour +
+              num(kLeft + plot_width_) + "\" y2=\"" + num(y) + "\" stroke=\"" + kGridColour +
               "\"/>\n";
       text(kLeft - 8, y + 4, tick_label(value, scale_.step), " text-anchor=\"end\" class=\"y-tick\"");
     }
@@ -327,12 +348,12 @@ class PlotWriter {
   void maximum(const MldPlotSeries::Channel& series, double top) {
     const std::optional<uint64_t> k = series.max_segment;
     if (!k) {
-      text(kLeft + kPlotWidth, top - 8, "no evaluated segment",
+      text(kLeft + plot_width_, top - 8, "no evaluated segment",
            " text-anchor=\"end\" class=\"max-label\"");
       return;
     }
     const std::string value = format_fixed(series.max_value, 1);
-    text(kLeft + kPlotWidth, top - 8, "max " + value + " at " + segment_start_seconds(*k),
+    text(kLeft + plot_width_, top - 8, "max " + value + " at " + segment_start_seconds(*k),
          " text-anchor=\"end\" class=\"max-label\"");
     const double x = (x_of_segment(*k) + x_of_segment(*k + 1)) / 2;
     const double y = y_of(series.max_value, top);
@@ -341,9 +362,9 @@ class PlotWriter {
     // In the headroom above everything drawn, beside the marker's column
     // towards the middle of the panel and clear of the frame, with a white
     // halo over the grid lines.
-    const bool right_half = x > kLeft + kPlotWidth / 2;
+    const bool right_half = x > kLeft + plot_width_ / 2;
     const double label_x =
-        right_half ? std::min(x + 4, kLeft + kPlotWidth - 6) : std::max(x - 4, kLeft + 6);
+        right_half ? std::min(x + 4, kLeft + plot_width_ - 6) : std::max(x - 4, kLeft + 6);
     text(label_x, top + kHeadroom - 9, "max " + value,
          std::string(" text-anchor=\"") + (right_half ? "end" : "start") +
              "\" font-weight=\"bold\" stroke=\"white\" stroke-width=\"3\" "
@@ -351,9 +372,9 @@ class PlotWriter {
   }
 
   void footer(double height) {
-    text(kLeft + kPlotWidth / 2, height - 12, "time in seconds (unscaled; 2 ms per segment)",
+    text(kLeft + plot_width_ / 2, height - 12, "time in seconds (unscaled; 2 ms per segment)",
          " text-anchor=\"middle\" class=\"x-title\"");
-    const double middle = (kHeaderHeight + height - kFooterHeight) / 2;
+    const double middle = (header_height_ + height - kFooterHeight) / 2;
     out_ += "<text x=\"18\" y=\"" + num(middle) +
             "\" text-anchor=\"middle\" transform=\"rotate(-90 18 " + num(middle) +
             ")\" class=\"y-title\">MLD</text>\n";
@@ -362,6 +383,10 @@ class PlotWriter {
   const MldPlotInput& input_;
   const MldPlotSeries& series_;
   std::string out_;
+  const BandFigures* bands_ = nullptr;
+  double header_height_ = kHeaderHeight;
+  std::optional<BandView> band_view_;
+  double plot_width_ = 0;
   double x_max_ = 0;  // seconds at the right edge
   double panel_height_ = 0;
   struct Scale {
@@ -373,16 +398,20 @@ class PlotWriter {
 
 }  // namespace
 
-MldPlotSeries::MldPlotSeries(uint64_t segments, size_t channels, double cut_unscaled_seconds)
-    : channels_(channels), pixel_(channels, -1) {
-  x_max_ = std::max(static_cast<double>(segments * kSegmentMs) / 1000.0, cut_unscaled_seconds);
-  if (!(x_max_ > 0)) x_max_ = kSegmentMs / 1000.0;
-  px_per_segment_ = kPlotWidth * (kSegmentMs / 1000.0) / x_max_;
+MldPlotSeries::MldPlotSeries(uint64_t segments, size_t channels, double cut_unscaled_seconds,
+                             bool with_bands)
+    : with_bands_(with_bands),
+      plot_width_(with_bands ? kBandViewTimeAxisWidth : kPlotTimeAxisWidth),
+      channels_(channels),
+      pixel_(channels, -1) {
+  const PixelColumns columns(segments, cut_unscaled_seconds, plot_width_);
+  x_max_ = columns.x_max();
+  px_per_segment_ = columns.px_per_segment();
 }
 
 void MldPlotSeries::add(size_t channel, uint64_t k, std::optional<float> mld) {
   Channel& c = channels_[channel];
-  const auto pixel = static_cast<int64_t>(std::floor(static_cast<double>(k) * px_per_segment_));
+  const int64_t pixel = PixelColumns::pixel(k, px_per_segment_);
   if (c.columns.empty() || pixel != pixel_[channel]) {
     c.columns.push_back({k, k + 1, std::nullopt});
     pixel_[channel] = pixel;
@@ -403,8 +432,7 @@ void MldPlotSeries::add(uint64_t k, std::span<const std::optional<float>> mld) {
 
 double cut_unscaled_seconds(const TsmMapping* cut_mapping, uint64_t cut_len,
                             uint32_t sample_rate) {
-  const uint64_t unscaled_len = cut_mapping ? cut_mapping->len_pre_tsm() : cut_len;
-  return static_cast<double>(unscaled_len) / static_cast<double>(sample_rate);
+  return unscaled_seconds(cut_mapping, cut_len, sample_rate);
 }
 
 std::string render_mld_plot(const MldPlotInput& input) {
@@ -414,7 +442,8 @@ std::string render_mld_plot(const MldPlotInput& input) {
     segments = std::max<uint64_t>(segments, list.size());
   }
   MldPlotSeries series(segments, input.segment_mld.size(),
-                       cut_unscaled_seconds(input.cut_mapping, input.cut_len, input.sample_rate));
+                       cut_unscaled_seconds(input.cut_mapping, input.cut_len, input.sample_rate),
+                       input.bands != nullptr);
   for (size_t c = 0; c < input.segment_mld.size(); ++c) {
     const SegmentMldList& list = input.segment_mld[c];
     for (uint64_t k = 0; k < list.size(); ++k) series.add(c, k, list[k]);
@@ -426,7 +455,8 @@ void MldPlotSeriesBuilder::begin(uint64_t segments, uint16_t channels,
                                  const ComparisonDetail& detail) {
   series_.emplace(segments, channels,
                   cut_unscaled_seconds(detail.cut_mapping.get(), detail.cut_len,
-                                       detail.cut_sample_rate));
+                                       detail.cut_sample_rate),
+                  with_bands_);
 }
 
 void MldPlotSeriesBuilder::segment(uint64_t k, std::span<const std::optional<float>> mld) {
@@ -459,6 +489,7 @@ std::string render_comparison_plot(const CompareOptions& options, const Comparis
   plot.sample_rate = comparison.detail->cut_sample_rate;
   plot.cut_mapping = comparison.detail->cut_mapping.get();
   plot.mld_max = options.mld_max;
+  if (comparison.bands) plot.bands = &*comparison.bands;
   plot.verdict = plot_verdict(comparison);
   plot.overall_mld = comparison.report.overall_mld();
   return render_mld_plot(plot);

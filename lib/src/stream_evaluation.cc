@@ -65,7 +65,7 @@
 // channel), each channel's engines and row windows for one group, each
 // channel's running MLD and statistics, the ignored regions, the mappings,
 // and when asked for the per-segment values (4 bytes and a bit per segment
-// and channel).
+// and channel) and the band figures (a few rows of band values per channel).
 #include "lib/src/stream_evaluation.h"
 
 #include <algorithm>
@@ -80,9 +80,13 @@
 #include <utility>
 #include <vector>
 
+#include "lib/src/band_collector.h"
 #include "lib/src/channel_statistics.h"
 #include "lib/src/check.h"
+#include "sonivex/comparison_detail.h"
+#include "lib/src/plot_columns.h"
 #include "lib/src/peaq.h"
+#include "sonivex/loudness.h"
 
 namespace sonivex {
 
@@ -488,6 +492,7 @@ struct GroupResults {
   std::vector<SegmentedMld>& results;
   std::vector<uint64_t>& f_max;  // frame of each maximum, without mappings
   SegmentTeller& teller;
+  BandCollector* bands;  // null unless the band figures are asked for
 };
 
 // One segment of one channel: both sides' band values (`ref_band(b)`,
@@ -521,10 +526,16 @@ Status evaluate_frames(uint64_t frames, LoudnessPass& pass, SideLoudness& ref, S
     for (uint16_t c = 0; c < group.count; ++c) {
       const size_t channel = size_t{group.first} + c;
       float d = 0.0f;
-      if (add_segment(
-              out.mlds[channel], bands, [&](size_t b) { return ref.value(c, f, b); },
-              [&](size_t b) { return cut.value(c, f, b); }, d)) {
-        out.f_max[channel] = f;
+      const bool new_max = add_segment(
+          out.mlds[channel], bands, [&](size_t b) { return ref.value(c, f, b); },
+          [&](size_t b) { return cut.value(c, f, b); }, d);
+      if (new_max) out.f_max[channel] = f;
+      if (out.bands) {
+        for (size_t b = 0; b < bands; ++b) {
+          out.bands->ref_values()[b] = ref.value(c, f, b);
+          out.bands->cut_values()[b] = cut.value(c, f, b);
+        }
+        out.bands->add(static_cast<uint16_t>(channel), f, new_max);
       }
       out.teller.set(channel, d);
     }
@@ -558,12 +569,21 @@ Status evaluate_segments(const ComparisonSetup& setup, const PairLengths& l, Lou
     for (uint16_t c = 0; c < group.count; ++c) {
       const size_t channel = size_t{group.first} + c;
       float d = 0.0f;
-      if (add_segment(
-              out.mlds[channel], bands,
-              [&](size_t b) { return band_mean(ref, c, place.frames_ref, b); },
-              [&](size_t b) { return band_mean(cut, c, place.frames_cut, b); }, d)) {
+      const bool new_max = add_segment(
+          out.mlds[channel], bands,
+          [&](size_t b) { return band_mean(ref, c, place.frames_ref, b); },
+          [&](size_t b) { return band_mean(cut, c, place.frames_cut, b); }, d);
+      if (new_max) {
         out.results[channel].max_range_ref = place.aligned_ref;
         out.results[channel].max_range_cut = place.aligned_cut;
+      }
+      if (out.bands) {
+        // The same band means again, in the same order: the same bits.
+        for (size_t b = 0; b < bands; ++b) {
+          out.bands->ref_values()[b] = band_mean(ref, c, place.frames_ref, b);
+          out.bands->cut_values()[b] = band_mean(cut, c, place.frames_cut, b);
+        }
+        out.bands->add(static_cast<uint16_t>(channel), k, new_max);
       }
       out.teller.set(channel, d);
     }
@@ -750,6 +770,16 @@ Result<Evaluation> evaluate_in_blocks(const ComparisonSetup& setup, WavBlockRead
   }
   if (options.observer) options.observer->begin(segments, channels, *options.detail);
   SegmentTeller teller(one_group ? options.observer : nullptr, channels);
+  // The band figures, and each segment's band differences told to the
+  // observer as they come, channel by channel, also with several groups.
+  std::optional<BandCollector> band_collector;
+  if (options.band_figures) {
+    band_collector.emplace(channels, kLoudnessBands, options.observer);
+    band_collector->set_map_columns(
+        segments, unscaled_seconds(options.detail->cut_mapping.get(), options.detail->cut_len,
+                                   options.detail->cut_sample_rate));
+  }
+  BandCollector* bands = band_collector ? &*band_collector : nullptr;
 
   const size_t block_frames = frames_per_block(options.block_frames, channels);
   for (uint32_t first = 0; first < channels; first += group_size) {
@@ -762,7 +792,7 @@ Result<Evaluation> evaluate_in_blocks(const ComparisonSetup& setup, WavBlockRead
     SONIVEX_RETURN_IF_ERROR(
         cut_loudness.start(cut.layout().sample_rate, setup.config.playback_level));
     LoudnessPass pass(ref_loudness, cut_loudness, group.count, jobs);
-    GroupResults out{group, mlds, results, f_max, teller};
+    GroupResults out{group, mlds, results, f_max, teller, bands};
     if (segmented) {
       SONIVEX_RETURN_IF_ERROR(evaluate_segments(setup, l, pass, ref_loudness, cut_loudness, out));
       continue;
@@ -790,6 +820,7 @@ Result<Evaluation> evaluate_in_blocks(const ComparisonSetup& setup, WavBlockRead
   if (!options.keep_segment_mld) {
     for (SegmentedMld& mld : results) drop_list(mld);
   }
+  if (band_collector) evaluation.bands = band_collector->finish();
   evaluation.channels.reserve(channels);
   for (uint16_t c = 0; c < channels; ++c) {
     SegmentedMld mld = std::move(results[c]);

@@ -31,6 +31,9 @@ struct StreamOptions {
   /// Keep every segment's MLD (per channel, 8 bytes a segment); without
   /// them each channel carries only its summary.
   bool keep_segment_mld = true;
+  /// Collect the band figures and tell the observer each segment's
+  /// per-band differences.
+  bool band_figures = false;
   /// Compute the statistics pass (the report of bit-exact files does not
   /// show them).
   bool statistics = true;

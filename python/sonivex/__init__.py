@@ -176,6 +176,13 @@ class Comparison:
     - ``segment_mld``: one float32 array per channel, each 2 ms segment's MLD
       in order, NaN for a skipped segment; empty arrays when the loudness
       model did not run (bit-exact inputs without ``evaluate_bit_exact``).
+    - ``bands``: where in frequency the difference lies, None when the
+      loudness model did not run: ``{"centre_hz": array of the 40 bands'
+      centre frequencies, "channels": [per channel None or {"max_segment":
+      int, "ref_at_max", "cut_at_max", "diff_at_max", "mean_diff": float32
+      arrays of 40}]}``, the fields of the JSON document's ``band_centre_hz``
+      and ``channels[].bands``. ``diff_at_max`` added up in band order in
+      float32 is the channel's maximum MLD.
     - ``text_report``: what sonivex-cli prints for these inputs ("" for
       bit-exact ones).
     - ``per_segment_table``: what ``sonivex-cli --per-segment`` prints.
@@ -195,6 +202,7 @@ class Comparison:
         self.segment_mld: List[np.ndarray] = finished.segment_mld()
         for values in self.segment_mld:
             values.flags.writeable = False
+        self.bands: Optional[Dict[str, Any]] = finished.bands()
 
     @property
     def text_report(self) -> str:

@@ -1,7 +1,7 @@
 """Type stubs of the sonivex module; see sonivex/__init__.py for the docs."""
 
 import os
-from typing import Dict, List, Optional, Tuple, Union
+from typing import Any, Dict, List, Optional, Tuple, Union
 
 import numpy as np
 import numpy.typing as npt
@@ -60,6 +60,7 @@ class Comparison:
     sample_rate: int
     channels: List[Channel]
     segment_mld: List[npt.NDArray[np.float32]]
+    bands: Optional[Dict[str, Any]]
     @property
     def text_report(self) -> str: ...
     @property

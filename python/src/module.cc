@@ -190,9 +190,11 @@ Outcome compare(const py::object& ref_given, const py::object& cut_given, Compar
   }
   options.ref_wav = ref.path.value_or("ref");
   options.cut_wav = cut.path.value_or("cut");
-  // The per-segment lists serve segment_mld, the JSON document, the table
-  // and the plot.
+  // The per-segment lists and the band figures serve segment_mld, bands,
+  // the JSON document, the table and the plot (as sonivex-cli's --json and
+  // --plot have them).
   options.keep_segment_mld = true;
+  options.band_figures = true;
 
   std::optional<Result<Comparison>> outcome;
   {
@@ -311,6 +313,38 @@ py::list segment_mld_of(const Finished& f) {
   return lists;
 }
 
+py::array_t<float> float_array(const std::vector<float>& values) {
+  py::array_t<float> out(static_cast<py::ssize_t>(values.size()));
+  std::copy(values.begin(), values.end(), out.mutable_data());
+  return out;
+}
+
+// Where in frequency the difference lies: None when the loudness model did
+// not run; else the bands' centre frequencies and one dict per channel
+// (None for a channel without an evaluated segment).
+py::object bands_of(const Finished& f) {
+  const std::optional<BandFigures>& figures = f.comparison.bands;
+  if (!figures) return py::none();
+  py::list channels;
+  for (const ChannelBandFigures& channel : figures->channels) {
+    if (!channel.max_segment) {
+      channels.append(py::none());
+      continue;
+    }
+    py::dict d;
+    d["max_segment"] = *channel.max_segment;
+    d["ref_at_max"] = float_array(channel.ref_at_max);
+    d["cut_at_max"] = float_array(channel.cut_at_max);
+    d["diff_at_max"] = float_array(channel.diff_at_max);
+    d["mean_diff"] = float_array(channel.mean_diff);
+    channels.append(d);
+  }
+  py::dict out;
+  out["centre_hz"] = float_array(figures->centre_hz);
+  out["channels"] = channels;
+  return out;
+}
+
 const char* accepted_by_of(const Comparison& c) {
   switch (c.accepted_by) {
     case Acceptance::kMldMax:
@@ -375,6 +409,7 @@ PYBIND11_MODULE(_sonivex, m) {
                              [](const Finished& f) { return f.comparison.report.config.sample_rate; })
       .def("channels", &channels_of)
       .def("segment_mld", &segment_mld_of)
+      .def("bands", &bands_of)
       .def("text_report",
            [](const Finished& f) {
              return text_or_failure(comparison_text_report(f.options, f.comparison));

@@ -112,3 +112,29 @@ def test_error_pattern_file_as_sonivex_cli_writes_it(tmp_path: Path):
     result = sonivex.compare(ref, cut, **options)
     assert (result.text_report, "", result.exit_status) == cli
     assert epf.read_bytes() == written_by_cli
+
+
+def test_bands_follow_the_json_and_add_up_to_the_maximum(case):
+    import json
+
+    import numpy as np
+
+    ref, cut, options = case
+    result = sonivex.compare(ref, cut, **options)
+    document = json.loads(result.json())
+    if result.bands is None:
+        assert "band_centre_hz" not in document
+        return
+    assert [np.float32(v) for v in document["band_centre_hz"]] == list(result.bands["centre_hz"])
+    for channel, bands in zip(document["channels"], result.bands["channels"]):
+        if bands is None:
+            assert channel["bands"] is None
+            continue
+        assert channel["bands"]["max_segment"] == bands["max_segment"]
+        for field in ("ref_at_max", "cut_at_max", "diff_at_max", "mean_diff"):
+            assert [np.float32(v) for v in channel["bands"][field]] == list(bands[field])
+        total = np.float32(0)
+        for value in bands["diff_at_max"]:
+            total = np.float32(total + value)
+        if "mld" in channel and channel["mld"] is not None:
+            assert total == np.float32(channel["mld"]["max"])

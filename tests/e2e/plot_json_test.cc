@@ -246,6 +246,20 @@ TEST(PlotJsonTest, ExamplesJsonRebuildsTheTextReportAndTheTable) {
   const ProgramOutput table = run_cli(concat(args, {"-s"}));
   expect_segments_match_table(json, table.out);
 
+  // Where in frequency: the bands at each channel's maximum add up, in band
+  // order and single precision, to its MLD maximum exactly.
+  ASSERT_EQ(json["band_centre_hz"].size(), 40u);
+  EXPECT_EQ(json["band_centre_hz"][0].number, "50");
+  for (size_t i = 0; i < 2; ++i) {
+    const JsonValue& bands = json["channels"][i]["bands"];
+    ASSERT_EQ(bands["diff_at_max"].size(), 40u);
+    float total = 0.0f;
+    for (size_t b = 0; b < 40; ++b) total += bands["diff_at_max"][b].as_f32();
+    EXPECT_EQ(total, json["channels"][i]["mld"]["max"].as_f32()) << "channel " << i;
+    EXPECT_EQ(json["channels"][i]["segment_mld"][bands["max_segment"].as_u64()].as_f32(), total);
+    EXPECT_EQ(bands["mean_diff"].size(), 40u);
+  }
+
   const XmlElement svg = read_svg(svg_path);
   const auto panels = svg.find_all("g", "channel");
   ASSERT_EQ(panels.size(), 2u);

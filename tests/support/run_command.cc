@@ -26,6 +26,15 @@ std::vector<std::string> output_paths(const std::vector<std::string>& args) {
         paths.push_back(arg.substr(option.size() + 1));
       }
     }
+    // --excerpt names a directory that gets two files.
+    std::optional<std::string> excerpt_dir;
+    if (args[i] == "--excerpt" && i + 1 < args.size()) excerpt_dir = args[i + 1];
+    if (args[i].rfind("--excerpt=", 0) == 0) excerpt_dir = args[i].substr(10);
+    if (excerpt_dir) {
+      for (const char* name : {"excerpt_ref.wav", "excerpt_cut.wav"}) {
+        paths.push_back(*excerpt_dir + "/" + name);
+      }
+    }
   }
   return paths;
 }
