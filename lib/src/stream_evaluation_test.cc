@@ -127,7 +127,9 @@ Outcome outcome_of(CompareOptions options, Compare compare) {
   if (result.ok() && result->loudness_evaluated && options.keep_segment_mld) {
     EXPECT_EQ(recorder.text, recorded_lists(*result));
   }
-  if (!result.ok() || !result->loudness_evaluated) EXPECT_EQ(recorder.text, "");
+  if (!result.ok() || !result->loudness_evaluated) {
+    EXPECT_EQ(recorder.text, "");
+  }
   if (!result.ok()) {
     outcome.failure = std::to_string(static_cast<int>(result.status().kind())) + " " +
                       result.status().message();
