@@ -30,6 +30,7 @@
 #include <string>
 #include <vector>
 
+#include "sonivex/input_observer.h"
 #include "sonivex/progress.h"
 #include "sonivex/report.h"
 #include "sonivex/segment_mld_list.h"
@@ -66,6 +67,9 @@ struct CompareOptions {
   /// Told each segment's MLD as soon as it is known (see SegmentObserver),
   /// whether or not the lists are kept. May be null.
   SegmentObserver* segment_observer = nullptr;
+  /// Told the bytes of both WAV files as compare_files reads them (see
+  /// InputObserver), e.g. for a digest of each. May be null.
+  InputObserver* input_observer = nullptr;
   /// Threads the loudness model may use, across channels and sides.
   uint32_t jobs = 1;
   /// Told before each run of the loudness model. May be empty.

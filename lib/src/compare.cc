@@ -142,6 +142,11 @@ SideLayout side_layout(const WavLayout& layout) {
 
 }  // namespace
 
+namespace {
+Result<Comparison> compare_open_files(const CompareOptions& options, WavBlockReader& ref,
+                                      WavBlockReader& cut, size_t block_frames);
+}  // namespace
+
 // The files are read in blocks (stream_evaluation.h): the header of each
 // first, with the checks of reading it whole, then the traces, the set-up
 // (whose bit-exactness pass reads both files side by side), and the passes
@@ -151,8 +156,27 @@ Result<Comparison> compare_files(const CompareOptions& options) {
 }
 
 Result<Comparison> compare_files_in_blocks(const CompareOptions& options, size_t block_frames) {
-  SONIVEX_ASSIGN_OR_RETURN(WavBlockReader ref, WavBlockReader::open(options.ref_wav));
-  SONIVEX_ASSIGN_OR_RETURN(WavBlockReader cut, WavBlockReader::open(options.cut_wav));
+  InputObserver* const observer = options.input_observer;
+  SONIVEX_ASSIGN_OR_RETURN(WavBlockReader ref,
+                           WavBlockReader::open(options.ref_wav, {observer, InputFile::kRefWav}));
+  Result<WavBlockReader> cut =
+      WavBlockReader::open(options.cut_wav, {observer, InputFile::kCutWav});
+  if (!cut.ok()) {
+    ref.tell_rest();
+    return cut.status();
+  }
+  Result<Comparison> comparison = compare_open_files(options, ref, *cut, block_frames);
+  // Whatever the outcome, the observer learns the rest of each file that can
+  // be read: the bytes the passes did not need, read once here.
+  ref.tell_rest();
+  cut->tell_rest();
+  return comparison;
+}
+
+namespace {
+
+Result<Comparison> compare_open_files(const CompareOptions& options, WavBlockReader& ref,
+                                      WavBlockReader& cut, size_t block_frames) {
   const WavLayout& ref_layout = ref.layout();
   const WavLayout& cut_layout = cut.layout();
   SONIVEX_ASSIGN_OR_RETURN(
@@ -176,6 +200,8 @@ Result<Comparison> compare_files_in_blocks(const CompareOptions& options, size_t
                              return evaluate_in_blocks(setup, ref, cut, stream_options);
                            });
 }
+
+}  // namespace
 
 Result<Comparison> compare_whole_files(const CompareOptions& options) {
   SONIVEX_ASSIGN_OR_RETURN(WavData ref, WavData::read(options.ref_wav));

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "sonivex/input_observer.h"
 #include "sonivex/status.h"
 
 namespace sonivex {
@@ -58,6 +59,18 @@ struct WavLayout {
   uint64_t frames = 0;  // samples per channel
 };
 
+/// Where the bytes of a file go as they are read, besides the parser: an
+/// observer of the comparison's inputs, told each byte once in file order.
+struct InputTap {
+  InputObserver* observer = nullptr;
+  InputFile file = InputFile::kRefWav;
+  uint64_t told = 0;  // bytes told so far, from the first one
+
+  /// Tells the part of bytes [offset, offset + n) not told yet, when it
+  /// follows what was told without a gap.
+  void see(uint64_t offset, const uint8_t* bytes, size_t n);
+};
+
 /// One WAV file read in blocks of whole frames, in as many passes over the
 /// samples as a comparison needs, without holding the file: the memory a
 /// pass takes is that of its blocks. A file that cannot be sized in advance
@@ -70,7 +83,9 @@ class WavBlockReader {
   /// file holds ("Failed to read enough bytes." otherwise, as the whole read
   /// would fail), so that a short file is refused before any sample is
   /// compared. The file stands at its first sample.
-  static Result<WavBlockReader> open(const std::string& path);
+  /// With an observer in `tap`, the bytes are told as they are read (each
+  /// once, over all passes) and skipped chunks are read, not sought over.
+  static Result<WavBlockReader> open(const std::string& path, InputTap tap = {});
 
   WavBlockReader(WavBlockReader&&) noexcept;
   WavBlockReader& operator=(WavBlockReader&&) noexcept;
@@ -89,6 +104,12 @@ class WavBlockReader {
   /// converted as WavData::read converts them); returns the frames read, 0
   /// at the end of the samples. A read error is a fatal failure.
   Result<size_t> read(float* out, size_t max_frames);
+
+  /// Reads what the passes left untold (what follows the samples, or the
+  /// samples of a pass that stopped early) and tells the observer the end of
+  /// the file. Nothing happens without an observer; a read error leaves the
+  /// end untold.
+  void tell_rest();
 
  private:
   WavBlockReader();

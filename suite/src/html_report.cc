@@ -11,11 +11,12 @@ constexpr std::string_view kHead = R"(<!DOCTYPE html>
 <head>
 <meta charset="utf-8">
 <meta name="viewport" content="width=device-width, initial-scale=1">
-<title>sonivex-suite</title>
+<title>@TITLE@</title>
 <style>
 body { font: 14px/1.4 system-ui, sans-serif; margin: 1.5em; color: #222; }
 h1 { font-size: 1.4em; margin: 0 0 .4em; }
-.totals span { display: inline-block; margin-right: 1.2em; }
+.totals span, .run span { display: inline-block; margin-right: 1.2em; }
+.run { color: #555; }
 .controls { margin: .8em 0; }
 .controls label { margin-right: 1em; }
 table { border-collapse: collapse; width: 100%; }
@@ -31,7 +32,6 @@ summary { cursor: pointer; color: #555; }
 </style>
 </head>
 <body>
-<h1>sonivex-suite</h1>
 )";
 
 constexpr std::string_view kScript = R"(<script>
@@ -93,14 +93,21 @@ std::string dash_if_empty(const std::string& text) { return text.empty() ? "-" :
 
 }  // namespace
 
-std::string render_html(const std::vector<RowRecord>& records, const Totals& totals) {
+std::string render_html(const std::vector<RowRecord>& records, const Totals& totals,
+                        const RunEnd& run) {
   std::string html(kHead);
+  const size_t title = html.find("@TITLE@");
+  html.replace(title, 7, xml_text(run.suite_name) + " - sonivex-suite");
+  html += "<h1>" + xml_text(run.suite_name) + "</h1>\n";
+  html += "<p class=\"run\"><span>run " + xml_text(run.run_id) + "</span><span>started " +
+          xml_text(run.started) + "</span><span>sonivex-suite " + xml_text(run.version) +
+          "</span><span>wall time: " + seconds_text(run.wall_seconds) + " s</span></p>\n";
   html += "<p class=\"totals\"><span>pairs: " + std::to_string(totals.pairs) +
           "</span><span>bit-exact: " + std::to_string(totals.bit_exact) +
           "</span><span>accepted: " + std::to_string(totals.accepted) +
           "</span><span>failed: " + std::to_string(totals.failed) +
           "</span><span>errors: " + std::to_string(totals.errors) +
-          "</span><span>comparison time: " + seconds_text(totals.seconds) + " s</span></p>\n";
+          "</span><span>sum of row times: " + seconds_text(totals.seconds) + " s</span></p>\n";
   html += "<div class=\"controls\"><label>id contains <input id=\"filter\" type=\"search\"></label>";
   for (Verdict v : {Verdict::kBitExact, Verdict::kAccepted, Verdict::kDiffer, Verdict::kError,
                     Verdict::kFatal}) {

@@ -11,11 +11,13 @@
 #include <vector>
 
 #include "suite/src/row_record.h"
+#include "suite/src/run_end.h"
 #include "suite/src/summary.h"
 
 namespace sonivex::suite {
 
-std::string render_html(const std::vector<RowRecord>& records, const Totals& totals);
+std::string render_html(const std::vector<RowRecord>& records, const Totals& totals,
+                        const RunEnd& run);
 
 }  // namespace sonivex::suite
 

@@ -13,6 +13,7 @@
 #include "lib/src/platform/file_io.h"
 #include "lib/src/platform/fs_path.h"
 #include "lib/src/quote.h"
+#include "suite/src/sha256.h"
 
 namespace sonivex::suite {
 
@@ -253,12 +254,13 @@ Result<std::vector<SuiteRow>> parse_manifest(std::string_view text,
 }
 
 Result<std::vector<SuiteRow>> read_manifest(const std::string& manifest_path,
-                                            const CompareOptions& defaults) {
+                                            const CompareOptions& defaults, std::string* sha256) {
   std::ifstream in(platform::fs_path(manifest_path), std::ios::binary);
   if (!in) return Status::reported_error("cannot read manifest " + quote(manifest_path));
   std::ostringstream text;
   text << in.rdbuf();
   if (in.bad()) return Status::reported_error("cannot read manifest " + quote(manifest_path));
+  if (sha256 != nullptr) *sha256 = sha256_hex(text.str());
   return parse_manifest(text.str(), manifest_path, defaults);
 }
 

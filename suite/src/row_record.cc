@@ -11,6 +11,8 @@
 #include "sonivex/json_report.h"
 #include "suite/src/json_reader.h"
 #include "cli/src/mld_plot.h"
+#include "suite/src/plot_data.h"
+#include "suite/src/sha256.h"
 #include "suite/src/summary.h"
 
 namespace sonivex::suite {
@@ -35,10 +37,34 @@ std::string json_float(float value) {
   return std::isfinite(value) ? text : json_string(text);
 }
 
-Result<Comparison> compare_row(const SuiteRow& row) {
+// The SHA-256 of each WAV file of a comparison, fed as the comparison reads.
+class InputDigests : public InputObserver {
+ public:
+  void bytes(InputFile file, std::span<const uint8_t> bytes) override {
+    side(file).digest.update(bytes);
+  }
+  void end(InputFile file) override { side(file).hex = side(file).digest.hex_digest(); }
+
+  /// The digest of a file read to its end, as JSON; null otherwise.
+  std::string json(InputFile file) {
+    const Side& s = side(file);
+    return s.hex.empty() ? "null" : "\"" + s.hex + "\"";
+  }
+
+ private:
+  struct Side {
+    Sha256 digest;
+    std::string hex;
+  };
+  Side& side(InputFile file) { return file == InputFile::kRefWav ? ref_ : cut_; }
+  Side ref_;
+  Side cut_;
+};
+
+Result<Comparison> compare_row(const SuiteRow& row, const CompareOptions& options) {
   if (row.unpaired) return Status::reported_error(*row.unpaired);
   try {
-    return compare_files(row.options);
+    return compare_files(options);
   } catch (const std::exception& e) {
     // Memory running out on one huge pair fails that row, not the suite.
     return Status::fatal(e.what());
@@ -73,32 +99,64 @@ std::string string_of(const JsonNode* node) {
   return node->text;
 }
 
+std::string optional_path(const std::optional<std::string>& path) {
+  return path ? json_string(*path) : "null";
+}
+
+// The row's comparison settings, as the manifest (or the defaults) gave them.
+std::string options_json(const CompareOptions& o) {
+  return "{\"frame_size_ms\": " + std::to_string(o.frame_size_ms) +
+         ", \"playback_level\": " + format_shortest(o.playback_level) +
+         ", \"mld_max\": " + (o.mld_max ? json_float(*o.mld_max) : "null") +
+         ", \"no_fail\": " + (o.no_fail ? "true" : "false") +
+         ", \"ignore_scaled\": " + (o.ignore_scaled ? "true" : "false") +
+         ", \"ref_jbm_trace\": " + optional_path(o.ref_jbm_trace) +
+         ", \"cut_jbm_trace\": " + optional_path(o.cut_jbm_trace) +
+         ", \"tsm_trace\": " + optional_path(o.tsm_trace) + "}";
+}
+
 }  // namespace
 
-std::string run_row(const SuiteRow& row, uint64_t position, uint64_t rows) {
+std::string run_row(const SuiteRow& row, uint64_t position, uint64_t rows,
+                    const RowContext& context) {
   const auto start = std::chrono::steady_clock::now();
-  const Result<Comparison> outcome = compare_row(row);
-  Result<std::string> document = json_document(row.options, outcome, JsonLayout::kOneLine);
+  CompareOptions options = row.options;
+  InputDigests digests;
+  MldPlotSeriesBuilder plot_series;
+  options.input_observer = &digests;
+  options.segment_observer = &plot_series;
+  options.keep_segment_mld = context.segment_lists;
+  const Result<Comparison> outcome = compare_row(row, options);
+  Result<std::string> document = json_document(options, outcome, JsonLayout::kOneLine);
   if (!document.ok()) {
-    document = json_document(row.options, Result<Comparison>(document.status()),
+    document = json_document(options, Result<Comparison>(document.status()),
                              JsonLayout::kOneLine);
   }
   std::string plot = "null";
   std::string channel = "null";
   if (outcome.ok() && !outcome->report.bit_exact) {
-    if (outcome->loudness_evaluated) plot = json_string(render_comparison_plot(row.options, *outcome));
+    if (outcome->loudness_evaluated && plot_series.series() != nullptr) {
+      plot = plot_data_json(comparison_plot_input(options, *outcome, plot_series.series()),
+                            *plot_series.series());
+    }
     if (const auto c = max_channel(*outcome)) channel = std::to_string(*c);
   }
   const std::string text = text_of(row, outcome);
   const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;
 
   std::string line = "{\"id\": " + json_string(row.id) + ", \"seconds\": " +
-                     seconds_text(seconds.count()) + ", \"suite\": {\"row\": " +
+                     seconds_text(seconds.count()) + ", \"suite\": {\"run_id\": " +
+                     json_string(context.run_id) + ", \"manifest_sha256\": " +
+                     json_string(context.manifest_sha256) + ", \"row\": " +
                      std::to_string(position) + ", \"rows\": " + std::to_string(rows) +
                      ", \"threshold\": " +
                      (row.options.mld_max ? json_float(*row.options.mld_max) : "null") +
-                     ", \"max_channel\": " + channel + ", \"text_report\": " + json_string(text) +
-                     ", \"plot_svg\": " + plot + "}";
+                     ", \"max_channel\": " + channel + ", \"options\": " + options_json(options) +
+                     ", \"inputs\": {\"ref\": {\"path\": " + json_string(options.ref_wav) +
+                     ", \"sha256\": " + digests.json(InputFile::kRefWav) +
+                     "}, \"cut\": {\"path\": " + json_string(options.cut_wav) +
+                     ", \"sha256\": " + digests.json(InputFile::kCutWav) +
+                     "}}, \"text_report\": " + json_string(text) + ", \"plot\": " + plot + "}";
   // The document's own members follow: it is one object on one line.
   std::string_view rest = document.ok() ? std::string_view(*document) : "{}\n";
   rest.remove_prefix(rest.find('{') + 1);
@@ -124,6 +182,8 @@ Result<RowLine> read_row_line(std::string_view line) {
   const JsonNode* rows = json.at_path("suite.rows");
   const JsonNode* result = json.at_path("verdict.result");
   const JsonNode* exit_status = json.at_path("verdict.exit_status");
+  const JsonNode* run_id = json.at_path("suite.run_id");
+  const JsonNode* manifest = json.at_path("suite.manifest_sha256");
   using Type = JsonNode::Type;
   if (id == nullptr || id->type != Type::kString || seconds == nullptr ||
       seconds->type != Type::kNumber || row == nullptr || row->type != Type::kNumber ||
@@ -131,6 +191,11 @@ Result<RowLine> read_row_line(std::string_view line) {
       exit_status == nullptr || exit_status->type != Type::kNumber) {
     return Status::reported_error("not a line of sonivex-suite (id, seconds, suite.row, "
                                   "suite.rows or verdict missing)");
+  }
+  if (run_id == nullptr || run_id->type != Type::kString || manifest == nullptr ||
+      manifest->type != Type::kString) {
+    return Status::reported_error("a line without suite.run_id or suite.manifest_sha256 (of a "
+                                  "sonivex-suite that recorded no run, or not of sonivex-suite)");
   }
   r.id = id->text;
   r.seconds = std::strtod(seconds->text.c_str(), nullptr);
@@ -159,9 +224,15 @@ Result<RowLine> read_row_line(std::string_view line) {
   }
   r.message = string_of(json.find("error"));
   r.text_report = string_of(json.at_path("suite.text_report"));
-  if (const JsonNode* plot = json.at_path("suite.plot_svg");
-      plot != nullptr && plot->type == Type::kString) {
-    out.plot_svg = plot->text;
+  r.run_id = string_of(json.at_path("suite.run_id"));
+  r.manifest_sha256 = string_of(json.at_path("suite.manifest_sha256"));
+  r.ref_path = string_of(json.at_path("suite.inputs.ref.path"));
+  r.cut_path = string_of(json.at_path("suite.inputs.cut.path"));
+  if (const JsonNode* plot = json.at_path("suite.plot");
+      plot != nullptr && plot->type != Type::kNull) {
+    Result<std::string> svg = render_plot_data(*plot, r.ref_path, r.cut_path);
+    if (!svg.ok()) return svg.status();
+    out.plot_svg = std::move(svg).value();
     r.has_plot = true;
   }
   return out;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "cli/src/progress_line.h"
+#include "lib/src/check.h"
 #include "lib/src/platform/file_io.h"
 #include "lib/src/platform/fs_path.h"
 #include "lib/src/quote.h"
@@ -23,7 +24,11 @@
 #include "suite/src/output_file.h"
 #include "suite/src/progress_bar.h"
 #include "suite/src/row_record.h"
+#include "suite/src/run_end.h"
+#include "suite/src/run_identity.h"
+#include "suite/src/sha256.h"
 #include "suite/src/summary.h"
+#include "sonivex/version.h"
 
 namespace sonivex::suite {
 
@@ -85,17 +90,23 @@ class SuiteOutputs {
     records_.push_back(std::move(row.record));
   }
 
-  int finish(double wall_seconds) {
+  // `run` says which run the rows are of; its line count is set here. The
+  // JSON Lines file ends with it only now that every row is delivered.
+  int finish(double wall_seconds, RunEnd run) {
     write_stdout(totals_line(totals_, wall_seconds));
+    run.lines = records_.size();
     if (junit_) {
-      keep(junit_->append(render_junit(records_, totals_, paths_.html)));
+      keep(junit_->append(render_junit(records_, totals_, paths_.html, run)));
       keep(junit_->commit());
     }
     if (index_) {
-      keep(index_->append(render_html(records_, totals_)));
+      keep(index_->append(render_html(records_, totals_, run)));
       keep(index_->commit());
     }
-    if (jsonl_) keep(jsonl_->commit());
+    if (jsonl_) {
+      keep(jsonl_->append(run_end_line(run)));
+      keep(jsonl_->commit());
+    }
     if (!failure_.ok()) {
       std::fprintf(stderr, "sonivex-suite: error: %s\n", failure_.message().c_str());
       return kExitUsage;
@@ -140,14 +151,46 @@ RowLine read_own_line(const SuiteRow& row, std::string line) {
   return fallback;
 }
 
+// The digest of what a folder-mode run compares: the ids and which side
+// each has, as a manifest would list them.
+std::string pairing_digest(const std::vector<SuiteRow>& rows) {
+  Sha256 digest;
+  digest.update(std::string_view("sonivex-suite folders\n"));
+  for (const SuiteRow& row : rows) {
+    digest.update(row.id);
+    digest.update(std::string_view(row.unpaired ? "\tunpaired\n" : "\tpaired\n"));
+  }
+  return digest.hex_digest();
+}
+
+std::string last_name(const std::string& path) {
+  std::string name = platform::utf8_name(platform::fs_path(path).filename());
+  if (name.empty() || name == ".") name = platform::utf8_name(platform::fs_path(path).parent_path().filename());
+  return name.empty() ? path : name;
+}
+
 int run_rows(const RunCommand& command) {
   const Clock::time_point start = Clock::now();
+  RunEnd run;
+  run.started = utc_timestamp_now();
+  run.shard = command.shard;
+  run.version = kProgramVersion;
+  Result<std::string> run_id =
+      resolve_run_id(command.run_id, command.shard.count > 1, process_environment);
+  if (!run_id.ok()) return usage_fault(run_id.status().message());
+  run.run_id = *run_id;
+
   CompareOptions defaults;
   defaults.mld_max = command.mld_max;
   Result<std::vector<SuiteRow>> rows =
-      command.manifest ? read_manifest(*command.manifest, defaults)
+      command.manifest ? read_manifest(*command.manifest, defaults, &run.manifest_sha256)
                        : pair_directories(*command.ref_dir, *command.cut_dir, defaults);
   if (!rows.ok()) return input_fault(rows.status().message());
+  if (!command.manifest) run.manifest_sha256 = pairing_digest(*rows);
+  run.rows = rows->size();
+  run.suite_name = command.suite_name ? *command.suite_name
+                                      : last_name(command.manifest ? *command.manifest
+                                                                   : *command.cut_dir);
 
   std::vector<size_t> selected;
   for (size_t i = 0; i < rows->size(); ++i) {
@@ -157,6 +200,8 @@ int run_rows(const RunCommand& command) {
   SuiteOutputs outputs(command.outputs);
   if (Status status = outputs.open(); !status.ok()) return input_fault(status.message());
 
+  const RowContext context{run.run_id, run.manifest_sha256,
+                           command.jsonl_detail == JsonlDetail::kFull};
   unsigned jobs = command.jobs;
   if (jobs == 0) jobs = std::max(1u, std::thread::hardware_concurrency());
   ProgressBar bar(stderr, ProgressLine::stderr_is_terminal(), selected.size());
@@ -165,7 +210,7 @@ int run_rows(const RunCommand& command) {
       selected.size(), jobs, size_t{8} * jobs,
       [&](size_t j) {
         const SuiteRow& row = (*rows)[selected[j]];
-        return read_own_line(row, run_row(row, selected[j] + 1, row_count));
+        return read_own_line(row, run_row(row, selected[j] + 1, row_count, context));
       },
       [&](size_t j, RowLine& row) {
         bar.clear();
@@ -174,13 +219,50 @@ int run_rows(const RunCommand& command) {
       },
       [&](size_t finished) { bar.show(finished, seconds_since(start)); });
   bar.clear();
-  return outputs.finish(seconds_since(start));
+  run.finished = utc_timestamp_now();
+  run.wall_seconds = seconds_since(start);
+  return outputs.finish(run.wall_seconds, run);
 }
 
 // Where each row of the shards is: file and line, checked to be one
-// complete manifest's rows, each once, in order within each file.
+// complete manifest's rows, each once, in order within each file, all of one
+// run over one manifest, each file ending with its end record.
 struct ShardIndex {
   std::vector<size_t> file_of_row;  // by row - 1
+  RunEnd run;                       // what the merged outputs say of the run
+};
+
+// Whose run and manifest the shards are: the first file's, which every
+// other line must share.
+class RunCheck {
+ public:
+  Status check(const std::string& file, const std::string& where, const std::string& run_id,
+               const std::string& manifest) {
+    if (first_file_.empty()) {
+      first_file_ = file;
+      run_id_ = run_id;
+      manifest_ = manifest;
+      return Status();
+    }
+    if (run_id != run_id_) {
+      return Status::reported_error(where + ": a shard of run " + quote(run_id) + ", but " +
+                                    first_file_ + " is of run " + quote(run_id_) +
+                                    " (shards of different runs cannot be merged; is a file of "
+                                    "an earlier run left in the folder?)");
+    }
+    if (manifest != manifest_) {
+      return Status::reported_error(where + ": a shard of the manifest with SHA-256 " + manifest +
+                                    ", but " + first_file_ + " of " + manifest_ + " (run " +
+                                    quote(run_id_) +
+                                    "; shards of different manifests cannot be merged)");
+    }
+    return Status();
+  }
+
+ private:
+  std::string first_file_;
+  std::string run_id_;
+  std::string manifest_;
 };
 
 Result<ShardIndex> index_shards(const std::vector<std::string>& inputs) {
@@ -188,17 +270,39 @@ Result<ShardIndex> index_shards(const std::vector<std::string>& inputs) {
   std::vector<std::string> seen_at;  // "file:line" by row - 1
   uint64_t rows = 0;
   std::string rows_from;
+  RunCheck run_check;
+  bool first_end = true;
   for (size_t f = 0; f < inputs.size(); ++f) {
     std::ifstream in(platform::fs_path(inputs[f]), std::ios::binary);
     if (!in) return Status::reported_error("cannot read " + quote(inputs[f]));
     uint64_t previous = 0;
     size_t number = 0;
+    uint64_t row_lines = 0;
+    std::optional<RunEnd> end;
     for (std::string line; std::getline(in, line);) {
       ++number;
       const std::string where = inputs[f] + ":" + std::to_string(number);
+      if (end) {
+        return Status::reported_error(where + ": a line after the end record of the shard");
+      }
+      if (is_run_end_line(line)) {
+        Result<RunEnd> read = read_run_end(line);
+        if (!read.ok()) return Status::reported_error(where + ": " + read.status().message());
+        SONIVEX_RETURN_IF_ERROR(run_check.check(inputs[f], where, read->run_id,
+                                                read->manifest_sha256));
+        if (read->lines != row_lines) {
+          return Status::reported_error(where + ": the end record counts " +
+                                        std::to_string(read->lines) + " rows, but the file has " +
+                                        std::to_string(row_lines));
+        }
+        end = std::move(read).value();
+        continue;
+      }
       Result<RowLine> parsed = read_row_line(line);
       if (!parsed.ok()) return Status::reported_error(where + ": " + parsed.status().message());
       const RowRecord& r = parsed->record;
+      SONIVEX_RETURN_IF_ERROR(run_check.check(inputs[f], where, r.run_id, r.manifest_sha256));
+      ++row_lines;
       if (rows == 0) {
         rows = r.rows;
         rows_from = where;
@@ -221,6 +325,25 @@ Result<ShardIndex> index_shards(const std::vector<std::string>& inputs) {
       index.file_of_row[r.row - 1] = f;
     }
     if (in.bad()) return Status::reported_error("cannot read " + quote(inputs[f]));
+    if (!end) {
+      return Status::reported_error(inputs[f] +
+                                    ": the shard did not finish (no end record after its rows)");
+    }
+    // The merged run: from the first shard's start to the last one's end.
+    RunEnd& run = index.run;
+    if (first_end) {
+      run = *end;
+      first_end = false;
+    } else {
+      if (end->version != run.version) {
+        return Status::reported_error(inputs[f] + ": written by sonivex-suite " + end->version +
+                                      ", but " + inputs[0] + " by " + run.version +
+                                      " (shards of different versions cannot be merged)");
+      }
+      run.started = std::min(run.started, end->started);
+      run.finished = std::max(run.finished, end->finished);
+      run.wall_seconds = std::max(run.wall_seconds, end->wall_seconds);
+    }
   }
   if (rows == 0) return Status::reported_error("the shard files hold no rows");
   for (uint64_t row = 1; row <= rows; ++row) {
@@ -229,6 +352,8 @@ Result<ShardIndex> index_shards(const std::vector<std::string>& inputs) {
                                     " is in none of the files (is a shard missing?)");
     }
   }
+  index.run.shard = Shard{1, 1};
+  index.run.rows = rows;
   return index;
 }
 
@@ -236,6 +361,7 @@ int merge(const MergeCommand& command) {
   const Clock::time_point start = Clock::now();
   Result<ShardIndex> index = index_shards(command.inputs);
   if (!index.ok()) return input_fault(index.status().message());
+  if (command.suite_name) index->run.suite_name = *command.suite_name;
 
   SuiteOutputs outputs(command.outputs);
   if (Status status = outputs.open(); !status.ok()) return input_fault(status.message());
@@ -253,7 +379,7 @@ int merge(const MergeCommand& command) {
     }
     outputs.deliver(*parsed);
   }
-  return outputs.finish(seconds_since(start));
+  return outputs.finish(seconds_since(start), index->run);
 }
 
 }  // namespace

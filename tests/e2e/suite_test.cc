@@ -57,10 +57,26 @@ bool is_digit(char c) { return c >= '0' && c <= '9'; }
 // Outputs with their timings blanked: every number written with exactly
 // three decimals (the seconds of rows and totals, the wall time, the JUnit
 // times) becomes "T".
+// ISO 8601 times (2026-12-13T10:00:00Z) become "TS" too, and the run's
+// local id (local-<time>-<hex>) "local-ID".
+bool is_timestamp_at(const std::string& text, size_t i) {
+  static constexpr std::string_view kForm = "dddd-dd-ddTdd:dd:ddZ";
+  if (text.size() - i < kForm.size()) return false;
+  for (size_t k = 0; k < kForm.size(); ++k) {
+    if (kForm[k] == 'd' ? !is_digit(text[i + k]) : text[i + k] != kForm[k]) return false;
+  }
+  return true;
+}
+
 std::string without_timings(const std::string& text) {
   std::string out;
   size_t i = 0;
   while (i < text.size()) {
+    if (is_timestamp_at(text, i)) {
+      out += "TS";
+      i += 20;
+      continue;
+    }
     if (!is_digit(text[i]) || (i > 0 && (is_digit(text[i - 1]) || text[i - 1] == '.'))) {
       out += text[i++];
       continue;
@@ -96,9 +112,17 @@ std::string write_manifest(const TempDir& dir, const std::string& name,
   return dir.write(name, text);
 }
 
+// The rows of a JSON Lines file; its last line, the end record, is checked
+// to be one and left out.
 std::vector<JsonValue> read_jsonl(const std::string& path) {
   std::vector<JsonValue> values;
-  for (const std::string& line : lines_of(read_file(path))) {
+  std::vector<std::string> lines = lines_of(read_file(path));
+  if (lines.empty() || !lines.back().starts_with("{\"end\": ")) {
+    ADD_FAILURE() << path << ": no end record";
+  } else {
+    lines.pop_back();
+  }
+  for (const std::string& line : lines) {
     std::string error;
     std::optional<JsonValue> value = parse_json(line, &error);
     if (!value) ADD_FAILURE() << path << ": " << error;
@@ -201,8 +225,8 @@ TEST(SuiteTest, RowsComeOutInManifestOrderWhateverOrderTheyFinishIn) {
   const std::string manifest = write_manifest(dir, "m.tsv", lines);
   const std::string one_jsonl = (dir.path() / "one.jsonl").string();
   const std::string four_jsonl = (dir.path() / "four.jsonl").string();
-  const ProgramOutput one = run_suite({"-j", "1", "--jsonl", one_jsonl, manifest});
-  const ProgramOutput four = run_suite({"-j", "4", "--jsonl", four_jsonl, manifest});
+  const ProgramOutput one = run_suite({"-j", "1", "--run-id", "r", "--jsonl", one_jsonl, manifest});
+  const ProgramOutput four = run_suite({"-j", "4", "--run-id", "r", "--jsonl", four_jsonl, manifest});
   EXPECT_EQ(one.status, 1);
   EXPECT_EQ(four.status, 1);
   const std::vector<std::string> out = lines_of(four.out);
@@ -360,14 +384,15 @@ TEST(SuiteTest, ShardsMergedMakeTheOutputsOfOneRun) {
   fs::create_directories(one);
   fs::create_directories(merged);
   const ProgramOutput whole =
-      run_suite({"--jsonl", one + "/all.jsonl", "--junit", one + "/junit.xml", "--html",
-                 one + "/html", package.manifest});
+      run_suite({"--run-id", "R1", "--jsonl", one + "/all.jsonl", "--junit", one + "/junit.xml",
+                 "--html", one + "/html", package.manifest});
   std::vector<std::string> shard_files;
   std::string shard_rows;
   for (int k = 3; k >= 1; --k) {
     const std::string file = package.path("shard" + std::to_string(k) + ".jsonl");
     const ProgramOutput shard =
-        run_suite({"--shard", std::to_string(k) + "/3", "--jsonl", file, package.manifest});
+        run_suite({"--shard", std::to_string(k) + "/3", "--run-id", "R1", "--jsonl", file,
+                   package.manifest});
     EXPECT_EQ(shard.status, 1);
     shard_files.push_back(file);
     for (const std::string& line : lines_of(shard.out)) {
@@ -417,6 +442,61 @@ TEST(SuiteTest, ShardsMergedMakeTheOutputsOfOneRun) {
   EXPECT_EQ(not_ours.status, 2);
   EXPECT_TRUE(not_ours.err.starts_with("sonivex-suite: error: " + bad + ":1: not a line of"))
       << not_ours.err;
+}
+
+// A second run over changed cuts whose shard 3 did not run: the folder still
+// holds shard 3's file of the first run. The merge refuses it, naming both
+// runs; a shard file without its end record (a shard that stopped) and a
+// sharded run without a run id are refused too.
+TEST(SuiteTest, MergeRefusesAShardOfAnotherRunOrOneThatDidNotFinish) {
+  Package package;
+  std::vector<std::string> files;
+  for (int k = 1; k <= 3; ++k) {
+    const std::string file = package.path("shard-" + std::to_string(k) + ".jsonl");
+    run_suite({"--shard", std::to_string(k) + "/3", "--run-id", "first", "--jsonl", file,
+               package.manifest});
+    files.push_back(file);
+  }
+  for (int k = 1; k <= 2; ++k) {
+    run_suite({"--shard", std::to_string(k) + "/3", "--run-id", "gitlab-second", "--jsonl",
+               files[k - 1], package.manifest});
+  }
+  const std::string merged = package.path("merged.jsonl");
+  const ProgramOutput stale = run_suite({"merge", "--jsonl", merged, files[0], files[1], files[2]});
+  EXPECT_EQ(stale.status, 2);
+  EXPECT_EQ(stale.out, "");
+  EXPECT_EQ(stale.err, "sonivex-suite: error: " + files[2] + ":1: a shard of run \"first\", but " +
+                           files[0] + " is of run \"gitlab-second\" (shards of different runs "
+                           "cannot be merged; is a file of an earlier run left in the folder?)\n");
+  EXPECT_FALSE(fs::exists(merged));
+
+  // The same shard without its end record.
+  std::string text = read_file(files[0]);
+  text.erase(text.rfind("{\"end\": "));
+  const std::string unfinished = package.dir.write("unfinished.jsonl", text);
+  const ProgramOutput cut_short = run_suite({"merge", unfinished, files[1]});
+  EXPECT_EQ(cut_short.status, 2);
+  EXPECT_EQ(cut_short.err, "sonivex-suite: error: " + unfinished +
+                               ": the shard did not finish (no end record after its rows)\n");
+
+  // Another manifest of the same run id.
+  const std::string other = write_manifest(package.dir, "other.tsv",
+                                           {"id\tref\tcut", "speech\t" + fixture("speech_ref.wav") +
+                                                              "\t" + fixture("speech_cut.wav")});
+  const std::string other_shard = package.path("other.jsonl");
+  run_suite({"--shard", "3/3", "--run-id", "gitlab-second", "--jsonl", other_shard, other});
+  const ProgramOutput mixed = run_suite({"merge", files[0], other_shard});
+  EXPECT_EQ(mixed.status, 2);
+  EXPECT_TRUE(mixed.err.starts_with("sonivex-suite: error: " + other_shard +
+                                    ":1: a shard of the manifest with SHA-256 "))
+      << mixed.err;
+  EXPECT_NE(mixed.err.find("but " + files[0] + " of "), std::string::npos) << mixed.err;
+
+  const ProgramOutput no_id = run_suite({"--shard", "1/3", package.manifest});
+  EXPECT_EQ(no_id.status, 2);
+  EXPECT_EQ(no_id.out, "");
+  EXPECT_TRUE(no_id.err.starts_with("sonivex-suite: error: a sharded run needs a run id"))
+      << no_id.err;
 }
 
 TEST(SuiteTest, FoldersArePairedByRelativePathAndAOneSidedFileIsAFailingRow) {
