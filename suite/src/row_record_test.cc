@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 #include "cli/src/mld_plot.h"
 #include "sonivex/json_report.h"
 #include "suite/src/sha256.h"
 #include "support/temp_dir.h"
+#include "support/wav_builder.h"
 
 namespace sonivex::suite {
 namespace {
@@ -162,6 +164,31 @@ TEST(RowRecordTest, PlotDrawnFromTheLineIsTheProgramsPlot) {
     ASSERT_TRUE(comparison.ok());
     EXPECT_EQ(read->plot_svg, render_comparison_plot(row.options, *comparison));
   }
+}
+
+// A differing 10 s stereo pair: its line stays within 40 KB by default (the
+// plot as pixel columns), and holds every segment's MLD only when asked.
+TEST(RowRecordTest, LineOfATenSecondStereoPairStaysSmallUnlessTheListsAreAsked) {
+  std::vector<int16_t> ref(2 * 480000);
+  std::vector<int16_t> cut(ref.size());
+  uint32_t noise = 1;
+  for (size_t i = 0; i < ref.size(); ++i) {
+    noise = noise * 1664525u + 1013904223u;
+    const double t = static_cast<double>(i / 2) / 48000.0;
+    ref[i] = static_cast<int16_t>(8000.0 * std::sin(2 * 3.14159265 * (i % 2 ? 440 : 660) * t) +
+                                  static_cast<int16_t>(noise >> 20));
+    cut[i] = static_cast<int16_t>(ref[i] + static_cast<int16_t>((noise >> 8) % 600) - 300);
+  }
+  sonivex::testing::TempDir dir;
+  const SuiteRow row = row_of("ten seconds", dir.write("ref.wav", sonivex::testing::wav_pcm16(48000, 2, ref)),
+                              dir.write("cut.wav", sonivex::testing::wav_pcm16(48000, 2, cut)));
+  const std::string summary = run_row(row, 1, 1, kSummary);
+  const std::string full = run_row(row, 1, 1, kFull);
+  EXPECT_NE(summary.find("\"result\": \"differ\""), std::string::npos);
+  EXPECT_LE(summary.size(), 40u * 1024) << summary.size();
+  EXPECT_EQ(summary.find("\"segment_mld\": ["), std::string::npos);
+  EXPECT_NE(full.find("\"segment_mld\": ["), std::string::npos);
+  EXPECT_GT(full.size(), 3 * summary.size()) << full.size();
 }
 
 TEST(RowRecordTest, RefusesLinesThatAreNotTheSuites) {
