@@ -61,7 +61,8 @@ Status ReplacementFile::begin() {
   if (const int error = platform::path_info(path_, info); error == 0) {
     if (info.kind == platform::PathInfo::Kind::kDirectory) return fail(EISDIR);
     if (info.kind != platform::PathInfo::Kind::kRegular) {
-      // A terminal, a pipe, /dev/stdout: written as it is, nothing to replace.
+      // A terminal, a FIFO, a device, /dev/stdout: written as it is, never
+      // renamed over (as root a rename would replace a device node).
       const int open_error = file_.open_for_writing(path_);
       return open_error != 0 ? fail(open_error) : Status();
     }
@@ -77,7 +78,8 @@ Status ReplacementFile::begin() {
     if (platform::path_separators().find(path_.back()) != std::string_view::npos) {
       return fail(EISDIR);
     }
-    target_ = path_;
+    // A link to a file not made yet: the file is made where it points.
+    target_ = platform::resolve_link(path_);
   }
   for (;;) {
     temporary_ = temporary_name(target_);

@@ -5,8 +5,12 @@
 // a prefix, also when the disk fills up or the run stops half-way. A failure
 // removes the temporary file and leaves the target as it was.
 //
-// Targets that are not regular files (a terminal, a pipe, /dev/stdout, a
-// FIFO) have no content to replace and are written directly.
+// A symbolic link stays a link: the file it names (made there when it does
+// not exist yet) is replaced, with the permission bits it had. Targets that
+// are not regular files (a terminal, a pipe, /dev/stdout, a FIFO, a device)
+// have no content to replace and are written directly, never renamed over.
+// A directory is an error at begin(). Both programs write every output
+// file through this class.
 //
 // Usage:
 //   ReplacementFile file("JSON report", path);

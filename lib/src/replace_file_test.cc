@@ -4,6 +4,9 @@
 #if SONIVEX_POSIX_TESTS
 #include <sys/resource.h>
 #include <sys/stat.h>
+#ifdef __linux__
+#include <sys/sysmacros.h>  // makedev
+#endif
 #include <unistd.h>
 #endif
 
@@ -12,6 +15,7 @@
 #include <filesystem>
 #include <set>
 #include <string>
+#include <thread>
 
 #include "cli/src/fatal_stop.h"
 #include "support/death_text.h"
@@ -78,6 +82,77 @@ TEST(ReplacementFileTest, NewAndExistingFiles) {
   EXPECT_EQ(read_file(existing), "through the link\n");
 
   EXPECT_EQ(names_in(dir.path()), (std::set<std::string>{"new.svg", "old.svg", "link.svg"}));
+#endif
+}
+
+#if SONIVEX_POSIX_TESTS
+struct stat lstat_of(const std::string& path) {
+  struct stat info {};
+  EXPECT_EQ(::lstat(path.c_str(), &info), 0) << path;
+  return info;
+}
+#endif
+
+// Each kind of target in a scratch folder: what is replaced, what is written
+// directly, what is refused, and that nothing is left beside it.
+TEST(ReplacementFileTest, EachKindOfTargetBehavesAsItsKindRequires) {
+#if !SONIVEX_POSIX_TESTS
+  GTEST_SKIP() << "makes FIFOs, device nodes, file modes and symbolic links (POSIX)";
+#else
+  const TempDir dir;
+  const auto at = [&](const char* name) { return (dir.path() / name).string(); };
+
+  // A private file stays private.
+  const std::string secret = dir.write("secret.xml", "old\n");
+  ASSERT_EQ(::chmod(secret.c_str(), 0600), 0);
+  const ino_t secret_inode = lstat_of(secret).st_ino;
+  replace(secret, "new\n");
+  EXPECT_EQ(read_file(secret), "new\n");
+  EXPECT_EQ(mode_of(secret), 0600u);
+  EXPECT_NE(lstat_of(secret).st_ino, secret_inode) << "replaced through a rename, not rewritten";
+
+  // A link stays a link, also a relative one, also one whose file is not made yet.
+  const std::string real = dir.write("real.xml", "old\n");
+  ASSERT_EQ(::symlink("real.xml", at("relative.xml").c_str()), 0);
+  replace(at("relative.xml"), "through the link\n");
+  EXPECT_TRUE(S_ISLNK(lstat_of(at("relative.xml")).st_mode));
+  EXPECT_EQ(read_file(real), "through the link\n");
+  ASSERT_EQ(::symlink("later.xml", at("dangling.xml").c_str()), 0);
+  replace(at("dangling.xml"), "made where the link points\n");
+  EXPECT_TRUE(S_ISLNK(lstat_of(at("dangling.xml")).st_mode));
+  EXPECT_EQ(read_file(at("later.xml")), "made where the link points\n");
+
+  // A FIFO gets the bytes, read by the other end, and stays a FIFO.
+  ASSERT_EQ(::mkfifo(at("fifo.xml").c_str(), 0600), 0);
+  std::string received;
+  std::thread reader([&] { received = read_file(at("fifo.xml")); });
+  replace(at("fifo.xml"), "through the FIFO\n");
+  reader.join();
+  EXPECT_EQ(received, "through the FIFO\n");
+  EXPECT_TRUE(S_ISFIFO(lstat_of(at("fifo.xml")).st_mode));
+
+  // A directory, also through a link, is refused and left as it is.
+  std::filesystem::create_directory(at("folder"));
+  ASSERT_EQ(::symlink("folder", at("folder-link").c_str()), 0);
+  for (const std::string& path : {at("folder"), at("folder-link")}) {
+    ReplacementFile file("JUnit file", path);
+    EXPECT_EQ(file.begin(),
+              Status::fatal("failed to write JUnit file \"" + path + "\": Is a directory"));
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(at("folder")));
+
+  std::set<std::string> expected = {"secret.xml", "real.xml", "relative.xml", "dangling.xml",
+                                    "later.xml", "fifo.xml", "folder", "folder-link"};
+  // A device node (the null device's numbers, made here): written, never
+  // renamed over. Only root may make one.
+  if (::geteuid() == 0) {
+    ASSERT_EQ(::mknod(at("null.xml").c_str(), S_IFCHR | 0666, ::makedev(1, 3)), 0);
+    replace(at("null.xml"), "into the device\n");
+    EXPECT_TRUE(S_ISCHR(lstat_of(at("null.xml")).st_mode));
+    expected.insert("null.xml");
+  }
+  EXPECT_EQ(names_in(dir.path()), expected);
+  if (::geteuid() != 0) GTEST_SKIP() << "the device node case needs root (mknod); the others ran";
 #endif
 }
 

@@ -13,6 +13,7 @@
 
 #include "cli/src/progress_line.h"
 #include "lib/src/check.h"
+#include "lib/src/output_conflict.h"
 #include "lib/src/platform/file_io.h"
 #include "lib/src/platform/fs_path.h"
 #include "lib/src/quote.h"
@@ -53,6 +54,52 @@ int input_fault(const std::string& message) {
   return kExitUsage;
 }
 
+std::string join_path(const std::string& dir, const std::string& name) {
+  return platform::utf8_name(platform::fs_path(dir) / platform::fs_path(name));
+}
+
+// The files the outputs name: the JSON Lines and JUnit files, the HTML page
+// and, once the rows are known, the plots beside it.
+std::vector<NamedFile> output_files(const OutputPaths& paths,
+                                    const std::vector<RowRecord>& plotted = {}) {
+  std::vector<NamedFile> files;
+  if (paths.jsonl) files.push_back({"--jsonl FILE", *paths.jsonl});
+  if (paths.junit) files.push_back({"--junit FILE", *paths.junit});
+  if (paths.html) {
+    files.push_back({"--html DIR (its index.html)", join_path(*paths.html, "index.html")});
+    for (const RowRecord& record : plotted) {
+      files.push_back({"--html DIR (the plot of row " + std::to_string(record.row) + ")",
+                       join_path(*paths.html, plot_file_name(record))});
+    }
+  }
+  return files;
+}
+
+// The usage error of an output that is one of `inputs` or another output.
+std::optional<std::string> conflict_of(const std::vector<NamedFile>& inputs,
+                                       const std::vector<NamedFile>& outputs) {
+  const std::optional<OutputConflict> conflict = find_output_conflict(inputs, outputs);
+  if (!conflict) return std::nullopt;
+  const NamedFile& output = outputs[conflict->output];
+  if (conflict->input) {
+    return "the output " + output.argument + " would overwrite the input " +
+           inputs[*conflict->input].argument + ": " + quote(output.path);
+  }
+  return "the output " + output.argument + " would write the same file as " +
+         outputs[*conflict->earlier_output].argument + ": " + quote(output.path);
+}
+
+// Every file the rows read, named by column and row.
+void add_row_inputs(const SuiteRow& row, uint64_t position, std::vector<NamedFile>& inputs) {
+  const std::string of_row = " of row " + std::to_string(position);
+  const CompareOptions& o = row.options;
+  inputs.push_back({"ref" + of_row, o.ref_wav});
+  inputs.push_back({"cut" + of_row, o.cut_wav});
+  if (o.ref_jbm_trace) inputs.push_back({"ref_jbm_trace" + of_row, *o.ref_jbm_trace});
+  if (o.cut_jbm_trace) inputs.push_back({"cut_jbm_trace" + of_row, *o.cut_jbm_trace});
+  if (o.tsm_trace) inputs.push_back({"tsm_trace" + of_row, *o.tsm_trace});
+}
+
 // Everything the rows go to, in manifest order: standard output, the JSON
 // Lines file and the plots as each row comes; the JUnit file and the HTML
 // page at the end. The first failure to write is kept and ends the run with
@@ -62,6 +109,12 @@ class SuiteOutputs {
   explicit SuiteOutputs(const OutputPaths& paths) : paths_(paths) {}
 
   Status open() {
+    if (paths_.jsonl) jsonl_ = std::make_unique<OutputFile>("JSON Lines file", *paths_.jsonl);
+    if (paths_.junit) junit_ = std::make_unique<OutputFile>("JUnit file", *paths_.junit);
+    for (OutputFile* file : {jsonl_.get(), junit_.get()}) {
+      if (file == nullptr) continue;
+      if (Status status = file->open(); !status.ok()) return status;
+    }
     if (paths_.html) {
       std::error_code error;
       std::filesystem::create_directories(platform::fs_path(*paths_.html), error);
@@ -69,13 +122,8 @@ class SuiteOutputs {
         return Status::fatal("cannot create the folder " + quote(*paths_.html) + ": " +
                              error.message());
       }
-      index_ = std::make_unique<OutputFile>(join(*paths_.html, "index.html"));
-    }
-    if (paths_.jsonl) jsonl_ = std::make_unique<OutputFile>(*paths_.jsonl);
-    if (paths_.junit) junit_ = std::make_unique<OutputFile>(*paths_.junit);
-    for (OutputFile* file : {jsonl_.get(), junit_.get(), index_.get()}) {
-      if (file == nullptr) continue;
-      if (Status status = file->open(); !status.ok()) return status;
+      index_ = std::make_unique<OutputFile>("HTML report", join_path(*paths_.html, "index.html"));
+      if (Status status = index_->open(); !status.ok()) return status;
     }
     return Status();
   }
@@ -83,7 +131,7 @@ class SuiteOutputs {
   void deliver(RowLine& row) {
     if (jsonl_) keep(jsonl_->append(row.line));
     if (paths_.html && row.record.has_plot) {
-      keep(write_file_whole(join(*paths_.html, plot_file_name(row.record)), row.plot_svg));
+      keep(write_file_whole("plot", join_path(*paths_.html, plot_file_name(row.record)), row.plot_svg));
     }
     write_stdout(row_line(row.record));
     totals_.add(row.record);
@@ -115,10 +163,6 @@ class SuiteOutputs {
   }
 
  private:
-  static std::string join(const std::string& dir, const std::string& name) {
-    return platform::utf8_name(platform::fs_path(dir) / platform::fs_path(name));
-  }
-
   void keep(const Status& status) {
     if (failure_.ok() && !status.ok()) failure_ = status;
   }
@@ -180,6 +224,13 @@ int run_rows(const RunCommand& command) {
   if (!run_id.ok()) return usage_fault(run_id.status().message());
   run.run_id = *run_id;
 
+  // Outputs that would replace the manifest or one another: refused before
+  // the manifest is read.
+  std::vector<NamedFile> inputs;
+  if (command.manifest) inputs.push_back({"MANIFEST", *command.manifest});
+  if (auto conflict = conflict_of(inputs, output_files(command.outputs))) {
+    return usage_fault(*conflict);
+  }
   CompareOptions defaults;
   defaults.mld_max = command.mld_max;
   Result<std::vector<SuiteRow>> rows =
@@ -193,8 +244,21 @@ int run_rows(const RunCommand& command) {
                                                                    : *command.cut_dir);
 
   std::vector<size_t> selected;
+  std::vector<RowRecord> plotted;  // where the selected rows' plots would go
   for (size_t i = 0; i < rows->size(); ++i) {
-    if (command.shard.takes(i + 1)) selected.push_back(i);
+    add_row_inputs((*rows)[i], i + 1, inputs);
+    if (!command.shard.takes(i + 1)) continue;
+    selected.push_back(i);
+    if (command.outputs.html) {
+      RowRecord& record = plotted.emplace_back();
+      record.row = i + 1;
+      record.rows = rows->size();
+      record.id = (*rows)[i].id;
+    }
+  }
+  // ... or a file of a row: refused before any row runs.
+  if (auto conflict = conflict_of(inputs, output_files(command.outputs, plotted))) {
+    return usage_fault(*conflict);
   }
 
   SuiteOutputs outputs(command.outputs);
@@ -230,6 +294,7 @@ int run_rows(const RunCommand& command) {
 struct ShardIndex {
   std::vector<size_t> file_of_row;  // by row - 1
   RunEnd run;                       // what the merged outputs say of the run
+  std::vector<RowRecord> plotted;   // the rows with a plot
 };
 
 // Whose run and manifest the shards are: the first file's, which every
@@ -323,6 +388,12 @@ Result<ShardIndex> index_shards(const std::vector<std::string>& inputs) {
       }
       seen_at[r.row - 1] = where;
       index.file_of_row[r.row - 1] = f;
+      if (r.has_plot) {
+        RowRecord& plotted = index.plotted.emplace_back();
+        plotted.row = r.row;
+        plotted.rows = r.rows;
+        plotted.id = r.id;
+      }
     }
     if (in.bad()) return Status::reported_error("cannot read " + quote(inputs[f]));
     if (!end) {
@@ -359,9 +430,19 @@ Result<ShardIndex> index_shards(const std::vector<std::string>& inputs) {
 
 int merge(const MergeCommand& command) {
   const Clock::time_point start = Clock::now();
+  // Outputs that would replace a shard or one another: refused before the
+  // shards are read.
+  std::vector<NamedFile> shards;
+  for (const std::string& input : command.inputs) shards.push_back({"SHARD.jsonl", input});
+  if (auto conflict = conflict_of(shards, output_files(command.outputs))) {
+    return usage_fault(*conflict);
+  }
   Result<ShardIndex> index = index_shards(command.inputs);
   if (!index.ok()) return input_fault(index.status().message());
   if (command.suite_name) index->run.suite_name = *command.suite_name;
+  if (auto conflict = conflict_of(shards, output_files(command.outputs, index->plotted))) {
+    return usage_fault(*conflict);
+  }
 
   SuiteOutputs outputs(command.outputs);
   if (Status status = outputs.open(); !status.ok()) return input_fault(status.message());

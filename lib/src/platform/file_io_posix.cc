@@ -116,8 +116,22 @@ std::string resolve_link(const std::string& path) {
   struct stat link {};
   if (has_nul(path) || ::lstat(path.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) return path;
   char buffer[PATH_MAX];
-  if (::realpath(path.c_str(), buffer) == nullptr) return path;
-  return buffer;
+  if (::realpath(path.c_str(), buffer) != nullptr) return buffer;
+  // A link to a file not made yet: followed link by link, so that the file
+  // is created where the link points and the link stays.
+  std::string current = path;
+  for (int hops = 0; hops < 40; ++hops) {
+    if (::lstat(current.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) return current;
+    const ssize_t n = ::readlink(current.c_str(), buffer, sizeof buffer);
+    if (n <= 0 || static_cast<size_t>(n) >= sizeof buffer) return path;
+    std::string next(buffer, static_cast<size_t>(n));
+    if (next.front() != '/') {
+      const size_t slash = current.rfind('/');
+      if (slash != std::string::npos) next = current.substr(0, slash + 1) + next;
+    }
+    current = std::move(next);
+  }
+  return path;
 }
 
 int replace_file(const std::string& from, const std::string& to) {
