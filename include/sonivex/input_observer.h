@@ -7,12 +7,11 @@
 #include <cstdint>
 #include <span>
 
+#include "sonivex/input_file.h"
+
 namespace sonivex {
 
-/// The WAV files of a comparison.
-enum class InputFile { kRefWav, kCutWav };
-
-/// Told the bytes of each WAV file of compare_files, on the thread that
+/// Told the bytes of each WAV file (kRefWav, kCutWav) of compare_files, on the thread that
 /// called it: for each file, bytes() in file order from the first byte, each
 /// byte once whatever the passes over it, and end() once the last byte of
 /// the file has been told. A file that could not be read to its end (it

@@ -157,18 +157,23 @@ Result<Comparison> compare_files(const CompareOptions& options) {
 
 Result<Comparison> compare_files_in_blocks(const CompareOptions& options, size_t block_frames) {
   InputObserver* const observer = options.input_observer;
-  SONIVEX_ASSIGN_OR_RETURN(WavBlockReader ref,
-                           WavBlockReader::open(options.ref_wav, {observer, InputFile::kRefWav}));
+  Result<WavBlockReader> ref = WavBlockReader::open(options.ref_wav, {observer, InputFile::kRefWav});
+  if (!ref.ok()) return ref.status().about(InputFile::kRefWav);
   Result<WavBlockReader> cut =
       WavBlockReader::open(options.cut_wav, {observer, InputFile::kCutWav});
   if (!cut.ok()) {
-    ref.tell_rest();
-    return cut.status();
+    ref->tell_rest();
+    return cut.status().about(InputFile::kCutWav);
   }
-  Result<Comparison> comparison = compare_open_files(options, ref, *cut, block_frames);
+  Result<Comparison> comparison = compare_open_files(options, *ref, *cut, block_frames);
+  if (!comparison.ok() && comparison.status().kind() == StatusKind::kFatal) {
+    // A pass that failed on a file: that file is at fault.
+    if (ref->failed()) comparison = comparison.status().about(InputFile::kRefWav);
+    if (cut->failed()) comparison = comparison.status().about(InputFile::kCutWav);
+  }
   // Whatever the outcome, the observer learns the rest of each file that can
   // be read: the bytes the passes did not need, read once here.
-  ref.tell_rest();
+  ref->tell_rest();
   cut->tell_rest();
   return comparison;
 }
@@ -204,9 +209,11 @@ Result<Comparison> compare_open_files(const CompareOptions& options, WavBlockRea
 }  // namespace
 
 Result<Comparison> compare_whole_files(const CompareOptions& options) {
-  SONIVEX_ASSIGN_OR_RETURN(WavData ref, WavData::read(options.ref_wav));
-  SONIVEX_ASSIGN_OR_RETURN(WavData cut, WavData::read(options.cut_wav));
-  return compare_wavs(std::move(ref), std::move(cut), options);
+  Result<WavData> ref = WavData::read(options.ref_wav);
+  if (!ref.ok()) return ref.status().about(InputFile::kRefWav);
+  Result<WavData> cut = WavData::read(options.cut_wav);
+  if (!cut.ok()) return cut.status().about(InputFile::kCutWav);
+  return compare_wavs(std::move(*ref), std::move(*cut), options);
 }
 
 Result<Comparison> compare_samples(AudioBuffer ref, AudioBuffer cut,

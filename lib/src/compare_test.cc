@@ -196,7 +196,9 @@ TEST(CompareTest, InputObserverIsToldEveryByteOfEachFileOnce) {
       EXPECT_TRUE(told.ref.bytes == c.ref_bytes) << told.ref.bytes.size();
       EXPECT_EQ(told.ref.ends, 1);
       EXPECT_EQ(told.cut.ends, c.cut_ends);
-      if (c.cut_ends == 1) EXPECT_TRUE(told.cut.bytes == c.cut_bytes) << told.cut.bytes.size();
+      if (c.cut_ends == 1) {
+        EXPECT_TRUE(told.cut.bytes == c.cut_bytes) << told.cut.bytes.size();
+      }
     }
   }
 }

@@ -557,6 +557,7 @@ struct WavBlockReader::Impl {
   bool in_memory = false;
   uint64_t frame = 0;   // next frame of the pass
   bool fresh = false;   // the open file stands at its first sample, unread
+  bool failed = false;  // a pass failed on the file
   std::vector<uint8_t> bytes;
 };
 
@@ -607,6 +608,12 @@ const WavLayout& WavBlockReader::layout() const { return impl_->layout; }
 bool WavBlockReader::in_memory() const { return impl_->in_memory; }
 
 Status WavBlockReader::start_pass() {
+  Status status = start_pass_once();
+  if (!status.ok()) impl_->failed = true;
+  return status;
+}
+
+Status WavBlockReader::start_pass_once() {
   Impl& r = *impl_;
   r.frame = 0;
   if (r.in_memory || r.fresh) return Status();
@@ -624,6 +631,8 @@ Status WavBlockReader::start_pass() {
   return Status();
 }
 
+bool WavBlockReader::failed() const { return impl_->failed; }
+
 Result<size_t> WavBlockReader::read(float* out, size_t max_frames) {
   Impl& r = *impl_;
   const uint16_t channels = r.layout.channels;
@@ -635,7 +644,10 @@ Result<size_t> WavBlockReader::read(float* out, size_t max_frames) {
     r.fresh = false;
     const size_t bytes = count * r.chunk.format.bytes_per_sample;
     if (r.bytes.size() < bytes) r.bytes.resize(bytes);
-    if (!read_exact(*r.file, r.bytes.data(), bytes)) return r.file->failure();
+    if (!read_exact(*r.file, r.bytes.data(), bytes)) {
+      r.failed = true;
+      return r.file->failure();
+    }
     convert_samples(r.chunk.format, r.bytes.data(), count, out);
   }
   r.frame += n;

@@ -111,8 +111,12 @@ class WavBlockReader {
   /// end untold.
   void tell_rest();
 
+  /// A pass failed on this file (it could not be read again, or changed).
+  bool failed() const;
+
  private:
   WavBlockReader();
+  Status start_pass_once();
   struct Impl;
   std::unique_ptr<Impl> impl_;
 };

@@ -139,7 +139,12 @@ std::string render_html(const std::vector<RowRecord>& records, const Totals& tot
     const std::string channel = r.max_channel ? std::to_string(*r.max_channel) : "";
     html += cell(dash_if_empty(channel), "num", channel);
     html += cell(seconds_text(r.seconds), "num", seconds_text(r.seconds));
-    if (r.text_report.empty()) {
+    const std::string files = fault_text(r);
+    if (!files.empty()) {
+      // The files at fault shown; the row unfolds to the whole message.
+      html += "<td><details><summary>" + xml_text(files) + "</summary><pre>" +
+              xml_text(r.message.empty() ? r.text_report : r.message) + "</pre></details></td>";
+    } else if (r.text_report.empty()) {
       html += "<td></td>";
     } else {
       html += "<td><details><summary>show</summary><pre>" + xml_text(r.text_report) +

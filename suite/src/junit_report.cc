@@ -68,10 +68,13 @@ std::string render_junit(const std::vector<RowRecord>& records, const Totals& to
       xml += "      <failure" + attribute("message", failure_message(r)) +
              attribute("type", "differ") + "/>\n";
     } else if (r.verdict == Verdict::kError || r.verdict == Verdict::kFatal) {
-      xml += "      <error" + attribute("message", r.message) +
+      // The message once, with the files at fault; nothing more to print.
+      const std::string files = fault_text(r);
+      xml += "      <error" + attribute("message", files.empty() ? r.message : files + ": " + r.message) +
              attribute("type", verdict_name(r.verdict)) + "/>\n";
     }
-    std::string out = r.text_report;
+    const bool failed = r.verdict == Verdict::kError || r.verdict == Verdict::kFatal;
+    std::string out = failed ? "" : r.text_report;
     if (r.has_plot && html_dir) out += "[[ATTACHMENT|" + plot_path(*html_dir, r) + "]]\n";
     if (!out.empty()) xml += "      <system-out>" + xml_text(out) + "</system-out>\n";
     xml += "    </testcase>\n";

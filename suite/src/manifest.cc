@@ -284,6 +284,7 @@ Result<std::vector<SuiteRow>> pair_directories(const std::string& ref_dir,
       row.unpaired = "no reference file " + quote(row.options.ref_wav) +
                      ": the file is only in --cut-dir";
     } else if (!cuts->contains(relative)) {
+      row.missing = InputFile::kCutWav;
       row.unpaired = "no file under test " + quote(row.options.cut_wav) +
                      ": the file is only in --ref-dir";
     }

@@ -28,6 +28,8 @@ struct SuiteRow {
   /// Set when the row cannot be compared before anything is read (a file
   /// on one side only): the message of its error.
   std::optional<std::string> unpaired;
+  /// For an unpaired row: the file that is not there.
+  InputFile missing = InputFile::kRefWav;
 };
 
 /// The rows of the manifest `text` read from `manifest_path`; `defaults`

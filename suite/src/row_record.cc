@@ -62,7 +62,7 @@ class InputDigests : public InputObserver {
 };
 
 Result<Comparison> compare_row(const SuiteRow& row, const CompareOptions& options) {
-  if (row.unpaired) return Status::reported_error(*row.unpaired);
+  if (row.unpaired) return Status::reported_error(*row.unpaired).about(row.missing);
   try {
     return compare_files(options);
   } catch (const std::exception& e) {
@@ -97,6 +97,29 @@ std::string text_of(const SuiteRow& row, const Result<Comparison>& outcome) {
 std::string string_of(const JsonNode* node) {
   if (node == nullptr) return "";
   return node->text;
+}
+
+// The path of an input file as the options name it.
+std::string path_of(const CompareOptions& o, InputFile file) {
+  switch (file) {
+    case InputFile::kRefWav: return o.ref_wav;
+    case InputFile::kCutWav: return o.cut_wav;
+    case InputFile::kRefJbmTrace: return o.ref_jbm_trace.value_or("");
+    case InputFile::kCutJbmTrace: return o.cut_jbm_trace.value_or("");
+    case InputFile::kTsmTrace: return o.tsm_trace.value_or("");
+  }
+  return "";
+}
+
+// Which side and file a failure is about; both WAV files when it is the
+// pair's (they do not fit each other, or no one file is named).
+std::string fault_json(const CompareOptions& o, const Status& status) {
+  if (const std::optional<InputFile> file = status.input()) {
+    return std::string("{\"side\": \"") + (is_ref_side(*file) ? "ref" : "cut") +
+           "\", \"paths\": [" + json_string(path_of(o, *file)) + "]}";
+  }
+  return "{\"side\": \"pair\", \"paths\": [" + json_string(o.ref_wav) + ", " +
+         json_string(o.cut_wav) + "]}";
 }
 
 std::string optional_path(const std::optional<std::string>& path) {
@@ -156,7 +179,9 @@ std::string run_row(const SuiteRow& row, uint64_t position, uint64_t rows,
                      ", \"sha256\": " + digests.json(InputFile::kRefWav) +
                      "}, \"cut\": {\"path\": " + json_string(options.cut_wav) +
                      ", \"sha256\": " + digests.json(InputFile::kCutWav) +
-                     "}}, \"text_report\": " + json_string(text) + ", \"plot\": " + plot + "}";
+                     "}}, \"fault\": " +
+                     (outcome.ok() ? std::string("null") : fault_json(options, outcome.status())) +
+                     ", \"text_report\": " + json_string(text) + ", \"plot\": " + plot + "}";
   // The document's own members follow: it is one object on one line.
   std::string_view rest = document.ok() ? std::string_view(*document) : "{}\n";
   rest.remove_prefix(rest.find('{') + 1);
@@ -228,6 +253,14 @@ Result<RowLine> read_row_line(std::string_view line) {
   r.manifest_sha256 = string_of(json.at_path("suite.manifest_sha256"));
   r.ref_path = string_of(json.at_path("suite.inputs.ref.path"));
   r.cut_path = string_of(json.at_path("suite.inputs.cut.path"));
+  if (const JsonNode* fault = json.at_path("suite.fault");
+      fault != nullptr && fault->type == Type::kObject) {
+    r.fault_side = string_of(fault->find("side"));
+    if (const JsonNode* paths = fault->find("paths");
+        paths != nullptr && paths->type == Type::kArray) {
+      for (const JsonNode& path : paths->items) r.fault_paths.push_back(path.text);
+    }
+  }
   if (const JsonNode* plot = json.at_path("suite.plot");
       plot != nullptr && plot->type != Type::kNull) {
     Result<std::string> svg = render_plot_data(*plot, r.ref_path, r.cut_path);

@@ -8,13 +8,16 @@
 //   {"id": ID, "seconds": S, "suite": {"run_id": RUN, "manifest_sha256": D,
 //    "row": R, "rows": M, "threshold": T, "max_channel": C,
 //    "options": OPTIONS, "inputs": {"ref": FILE, "cut": FILE},
-//    "text_report": TEXT, "plot": PLOT}, <document>}
+//    "fault": FAULT, "text_report": TEXT, "plot": PLOT}, <document>}
 // RUN is the run's id and D the digest of its manifest (see run_identity.h
 // and manifest_digest); R is the row's 1-based position in the manifest of
 // M rows; T the MLD threshold or null; C the channel holding the overall
 // MLD or null; OPTIONS the row's comparison settings; FILE {"path": P,
 // "sha256": H}, H the SHA-256 of the file's bytes as the comparison read
-// them, null when it could not be read to its end; TEXT what sonivex-cli
+// them, null when it could not be read to its end; FAULT, for a row that
+// could not be compared, {"side": "ref"|"cut"|"pair", "paths": [P, ...]}
+// (one file's fault, or files that do not fit each other), null otherwise;
+// TEXT what sonivex-cli
 // prints for the pair (its report, "Error: ..." for a reported error, the
 // message of a fatal stop; empty for bit-exact files); PLOT what the plot of
 // a pair that is not bit-exact is drawn from (plot_data.h), null otherwise.
@@ -26,6 +29,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "sonivex/compare.h"
 #include "sonivex/status.h"
@@ -57,6 +61,11 @@ struct RowRecord {
   std::string manifest_sha256;
   std::string ref_path;  // as the comparison named the files
   std::string cut_path;
+  /// Of an "error" or "fatal" row: "ref" or "cut" for a fault of one input
+  /// file, "pair" for files that do not fit each other; and the paths at
+  /// fault (one; for "pair" the WAV files, ref first).
+  std::string fault_side;
+  std::vector<std::string> fault_paths;
 };
 
 /// What every line of one run shares.

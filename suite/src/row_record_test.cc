@@ -54,7 +54,7 @@ TEST(RowRecordTest, LineIsTheDocumentOfThePairAfterTheSuitesMembers) {
       CompareOptions options = row.options;
       options.keep_segment_mld = full;
       const Result<Comparison> outcome =
-          row.unpaired ? Result<Comparison>(Status::reported_error(*row.unpaired))
+          row.unpaired ? Result<Comparison>(Status::reported_error(*row.unpaired).about(row.missing))
                        : compare_files(options);
       const Result<std::string> document = json_document(options, outcome, JsonLayout::kOneLine);
       ASSERT_TRUE(document.ok());

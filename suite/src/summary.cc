@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "lib/src/quote.h"
+
 namespace sonivex::suite {
 
 void Totals::add(const RowRecord& record) {
@@ -33,8 +35,27 @@ std::string row_line(const RowRecord& record) {
   line += record.threshold.empty() ? "-" : record.threshold;
   line += '\t';
   line += seconds_text(record.seconds);
+  if (!record.fault_side.empty()) {
+    line += '\t';
+    line += record.fault_side;
+    for (const std::string& path : record.fault_paths) {
+      line += '\t';
+      line += path;
+    }
+  }
   line += '\n';
   return line;
+}
+
+std::string fault_text(const RowRecord& record) {
+  const std::vector<std::string>& paths = record.fault_paths;
+  if (record.fault_side == "pair" && paths.size() == 2) {
+    return "ref " + quote(paths[0]) + " and cut " + quote(paths[1]);
+  }
+  if ((record.fault_side == "ref" || record.fault_side == "cut") && paths.size() == 1) {
+    return record.fault_side + " " + quote(paths[0]);
+  }
+  return "";
 }
 
 std::string totals_line(const Totals& totals, double wall_seconds) {

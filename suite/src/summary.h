@@ -7,6 +7,9 @@
 // as the JSON document writes it ("-" when the pair could not be compared);
 // THRESHOLD the row's MLD threshold ("-" without one); SECONDS and W with
 // three decimals. failed counts "differ" rows, errors "error" and "fatal".
+// An "error" or "fatal" row goes on with the file at fault:
+//   ...<TAB>SECONDS<TAB>SIDE<TAB>PATH             SIDE ref or cut
+//   ...<TAB>SECONDS<TAB>pair<TAB>REF<TAB>CUT      files that do not fit each other
 #ifndef SONIVEX_SUITE_SUMMARY_H_
 #define SONIVEX_SUITE_SUMMARY_H_
 
@@ -31,6 +34,11 @@ struct Totals {
 };
 
 std::string row_line(const RowRecord& record);
+
+/// The files at fault of an "error" or "fatal" row, for people:
+/// `cut "<path>"`, `ref "<path>"`, or `ref "<path>" and cut "<path>"`;
+/// empty when the row names none.
+std::string fault_text(const RowRecord& record);
 std::string totals_line(const Totals& totals, double wall_seconds);
 
 /// Seconds with three decimals.

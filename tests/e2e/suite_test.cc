@@ -176,10 +176,21 @@ TEST(SuiteTest, AFailingRowDoesNotStopTheOthersAndEachRowIsWhatSonivexCliSays) {
       {"row", "tone", "bit_exact", "0", "-"},
       {"row", "rate", "error", "-", "-"},
   };
+  // A row that could not be compared goes on with the side and the path of
+  // the file at fault, or "pair" and both paths.
+  const std::vector<std::vector<std::string>> faults = {
+      {},
+      {"ref", package.resolved("none.wav")},
+      {},
+      {"ref", package.resolved("garbage.wav")},
+      {},
+      {"ref", fixture("tone_44k.wav")},
+  };
   for (size_t i = 0; i < expected.size(); ++i) {
     std::vector<std::string> fields = fields_of(lines[i]);
-    ASSERT_EQ(fields.size(), 6u) << lines[i];
-    fields.pop_back();  // seconds
+    ASSERT_EQ(fields.size(), 6u + faults[i].size()) << lines[i];
+    EXPECT_EQ(std::vector<std::string>(fields.begin() + 6, fields.end()), faults[i]);
+    fields.resize(5);  // without the seconds
     EXPECT_EQ(fields, expected[i]);
   }
   EXPECT_EQ(fields_of(lines[6])[2], "accepted");  // no_fail
@@ -337,6 +348,11 @@ TEST(SuiteTest, JunitFileIsValidAgainstTheSchemaCiServersRead) {
   EXPECT_EQ(path, html + "/1-speech.svg");
   EXPECT_TRUE(fs::exists(path)) << path;
   EXPECT_EQ(cases[1]->find_all("error").at(0)->attribute("type"), "fatal");
+  // The message once, with the file at fault; nothing else printed.
+  EXPECT_EQ(cases[5]->find_all("error").at(0)->attribute("message"),
+            "ref " + quote(fixture("tone_44k.wav")) +
+                ": sample rate of 44100 is not supported; currently only 48 kHz is supported");
+  EXPECT_TRUE(cases[5]->find_all("system-out").empty());
   EXPECT_EQ(cases[5]->find_all("error").at(0)->attribute("type"), "error");
 
   const std::string xmllint = find_in_path("xmllint");
