@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <set>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -150,6 +151,7 @@ class SuiteOutputs {
     if (index_) {
       keep(index_->append(render_html(records_, totals_, run)));
       keep(index_->commit());
+      remove_earlier_plots();
     }
     if (jsonl_) {
       keep(jsonl_->append(run_end_line(run)));
@@ -165,6 +167,39 @@ class SuiteOutputs {
  private:
   void keep(const Status& status) {
     if (failure_.ok() && !status.ok()) failure_ = status;
+  }
+
+  // The plots of an earlier run in the --html folder, so that the folder
+  // shows this run only: files named as this program names a plot that this
+  // run did not write. Nothing else in the folder is touched.
+  void remove_earlier_plots() {
+    std::set<std::string> written;
+    for (const RowRecord& r : records_) {
+      if (r.has_plot) written.insert(plot_file_name(r));
+    }
+    std::error_code error;
+    const std::filesystem::path folder = platform::fs_path(*paths_.html);
+    std::vector<std::filesystem::path> earlier;
+    for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end;
+         it.increment(error)) {
+      const std::string name = platform::utf8_name(it->path().filename());
+      if (!is_plot_file_name(name) || written.contains(name)) continue;
+      std::error_code kind_error;
+      if (it->is_directory(kind_error)) continue;
+      earlier.push_back(it->path());
+    }
+    if (error) {
+      keep(Status::fatal("cannot list the folder " + quote(*paths_.html) + ": " + error.message()));
+      return;
+    }
+    for (const std::filesystem::path& path : earlier) {
+      std::error_code remove_error;
+      std::filesystem::remove(path, remove_error);
+      if (remove_error) {
+        keep(Status::fatal("cannot remove the plot of an earlier run " +
+                           quote(platform::utf8_name(path)) + ": " + remove_error.message()));
+      }
+    }
   }
 
   void write_stdout(const std::string& text) {

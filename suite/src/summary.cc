@@ -67,6 +67,31 @@ std::string totals_line(const Totals& totals, double wall_seconds) {
          "\n";
 }
 
+namespace {
+
+bool is_plain_name_byte(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' ||
+         c == '_' || c == '-';
+}
+
+}  // namespace
+
+bool is_plot_file_name(std::string_view name) {
+  if (!name.ends_with(".svg")) return false;
+  name.remove_suffix(4);
+  const size_t dash = name.find('-');
+  if (dash == 0 || dash == std::string_view::npos || dash > 20) return false;
+  for (size_t i = 0; i < dash; ++i) {
+    if (name[i] < '0' || name[i] > '9') return false;
+  }
+  const std::string_view id = name.substr(dash + 1);
+  if (id.size() > 80) return false;
+  for (char c : id) {
+    if (!is_plain_name_byte(c)) return false;
+  }
+  return true;
+}
+
 std::string plot_file_name(const RowRecord& record) {
   const size_t width = std::to_string(record.rows).size();
   std::string name = std::to_string(record.row);
@@ -75,9 +100,7 @@ std::string plot_file_name(const RowRecord& record) {
   size_t kept = 0;
   for (char c : record.id) {
     if (kept == 80) break;
-    const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
-                       (c >= '0' && c <= '9') || c == '.' || c == '_' || c == '-';
-    name += plain ? c : '_';
+    name += is_plain_name_byte(c) ? c : '_';
     ++kept;
   }
   return name + ".svg";

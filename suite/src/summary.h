@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "suite/src/row_record.h"
 
@@ -48,6 +49,10 @@ std::string seconds_text(double seconds);
 /// <row, zero-padded to the width of the row count>-<id with every byte
 /// other than A-Z a-z 0-9 . _ - as "_", at most 80 bytes>.svg
 std::string plot_file_name(const RowRecord& record);
+
+/// Whether `name` is of the form plot_file_name gives: digits, "-", at most
+/// 80 bytes of A-Z a-z 0-9 . _ -, ".svg".
+bool is_plot_file_name(std::string_view name);
 
 }  // namespace sonivex::suite
 

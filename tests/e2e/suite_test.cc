@@ -320,6 +320,17 @@ TEST(SuiteTest, JunitFileIsValidAgainstTheSchemaCiServersRead) {
   const std::optional<XmlElement> root = parse_xml(read_file(junit), &error);
   ASSERT_TRUE(root) << error;
   EXPECT_EQ(root->name, "testsuites");
+  // Named by the manifest's file name, with the run's provenance.
+  EXPECT_EQ(root->attribute("name"), "m.tsv");
+  EXPECT_EQ(root->find_all("testsuite").at(0)->attribute("name"), "m.tsv");
+  std::map<std::string, std::string> run;
+  for (const XmlElement* p : root->find_all("testsuite").at(0)->find_all("property")) {
+    run.emplace(p->attribute("name"), p->attribute("value"));
+  }
+  EXPECT_TRUE(run["run_id"].starts_with("local-")) << run["run_id"];
+  EXPECT_TRUE(run["tool"].starts_with("sonivex-suite ")) << run["tool"];
+  EXPECT_EQ(run["started"].size(), 20u) << run["started"];
+  EXPECT_EQ(root->find_all("testsuite").at(0)->attribute("timestamp"), run["started"]);
   EXPECT_EQ(root->attribute("tests"), "7");
   EXPECT_EQ(root->attribute("failures"), "1");
   EXPECT_EQ(root->attribute("errors"), "3");
@@ -329,6 +340,7 @@ TEST(SuiteTest, JunitFileIsValidAgainstTheSchemaCiServersRead) {
   for (size_t i = 0; i < cases.size(); ++i) {
     const XmlElement& c = *cases[i];
     SCOPED_TRACE(c.attribute("name"));
+    EXPECT_EQ(c.attribute("classname"), "m.tsv");
     EXPECT_EQ(c.find_all("failure").size(), std::string(problems[i]) == "failure" ? 1u : 0u);
     EXPECT_EQ(c.find_all("error").size(), std::string(problems[i]) == "error" ? 1u : 0u);
     std::map<std::string, std::string> properties;
@@ -391,6 +403,23 @@ TEST(SuiteTest, HtmlReportIsSelfContainedWithAPlotPerPairThatIsNotBitExact) {
   }
   EXPECT_EQ(verdicts, (std::vector<std::string>{"differ", "fatal", "accepted", "fatal", "bit_exact",
                                                 "error", "accepted"}));
+
+  // A second run into the folder removes the plots of the first that it does
+  // not write itself, and nothing else; the page is headed by the suite name.
+  fs::create_directories(html + "/keep.d");
+  for (const char* other : {"9-old_pair.svg", "notes.txt", "logo.svg"}) {
+    package.dir.write("html/" + std::string(other), "x");
+  }
+  const std::string one_row = write_manifest(
+      package.dir, "one.tsv",
+      {"id\tref\tcut", "clipped\t" + fixture("tone_ref.wav") + "\t" + fixture("tone_clipped.wav")});
+  ASSERT_EQ(run_suite({"--html", html, "--suite-name", "EVS <nightly>", one_row}).status, 1);
+  std::vector<std::string> left;
+  for (const auto& entry : fs::directory_iterator(html)) left.push_back(entry.path().filename().string());
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"1-clipped.svg", "index.html", "keep.d", "logo.svg",
+                                            "notes.txt"}));
+  EXPECT_NE(read_file(html + "/index.html").find("<h1>EVS &lt;nightly&gt;</h1>"), std::string::npos);
 }
 
 TEST(SuiteTest, ShardsMergedMakeTheOutputsOfOneRun) {
