@@ -45,6 +45,8 @@ Options:
 Standard output: one line per row, then the totals (tab-separated):
   row ID VERDICT MLD THRESHOLD SECONDS
   totals pairs=P bit_exact=B accepted=A failed=F errors=E wall=SECONDS
+A row that could not be compared (error, fatal) goes on with the file at
+fault: SIDE PATH (SIDE ref or cut), or pair REF_PATH CUT_PATH.
 
 Exit status: 0 every row bit-exact or accepted; 1 a row differs or could not
 be compared; 2 usage error, bad manifest or shard file, or an output that
