@@ -422,6 +422,38 @@ TEST(SuiteTest, HtmlReportIsSelfContainedWithAPlotPerPairThatIsNotBitExact) {
   EXPECT_NE(read_file(html + "/index.html").find("<h1>EVS &lt;nightly&gt;</h1>"), std::string::npos);
 }
 
+// In a real browser: one click on MLD (here the address "#sort=MLD", which
+// clicks it) puts the rows that could not be compared first, then the
+// largest MLD; the heads are buttons.
+TEST(SuiteTest, HtmlSortsTheWorstFirstInABrowser) {
+  const std::string chromium = find_in_path("chromium");
+  if (chromium.empty()) GTEST_SKIP() << "chromium is not installed: the page's script is not run";
+  Package package;
+  const std::string html = package.path("html");
+  ASSERT_EQ(run_suite({"--html", html, package.manifest}).status, 1);
+  const std::string index = read_file(html + "/index.html");
+  EXPECT_NE(index.find("<th data-type=\"num\" data-first=\"desc\" data-empty=\"worst\">"
+                       "<button type=\"button\">MLD</button></th>"),
+            std::string::npos);
+  const std::string profile = package.path("chromium-profile");
+  const ProgramOutput dom = run_program(
+      chromium, {"--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
+                 "--disable-background-networking", "--disable-component-update", "--disable-sync",
+                 "--user-data-dir=" + profile, "--dump-dom", "file://" + html + "/index.html#sort=MLD"});
+  ASSERT_EQ(dom.status, 0) << dom.err;
+  std::vector<std::string> order;
+  const std::string row = "<tr class=\"";
+  for (size_t at = dom.out.find(row); at != std::string::npos; at = dom.out.find(row, at + 1)) {
+    const size_t start = at + row.size();
+    order.push_back(dom.out.substr(start, dom.out.find('"', start) - start));
+  }
+  // Rows 2, 4, 6 could not be compared; then the clipped pair (the largest
+  // MLD), MLD 5.344802 (rows 1 and 3, in manifest order), the bit-exact one.
+  EXPECT_EQ(order, (std::vector<std::string>{"fatal", "fatal", "error", "accepted", "differ",
+                                             "accepted", "bit_exact"}));
+  EXPECT_NE(dom.out.find("aria-sort=\"descending\""), std::string::npos);
+}
+
 TEST(SuiteTest, ShardsMergedMakeTheOutputsOfOneRun) {
   Package package;
   const std::string one = package.path("one");
