@@ -16,7 +16,12 @@
 #   6. builds examples/embed against the prefix and runs compare_pairs on three
 #      pairs: it must print three JSON documents, one per line, the first two
 #      the same documents as the installed sonivex-cli's --json writes, the
-#      third with the error of the missing file.
+#      third with the error of the missing file;
+#   7. builds examples/c (a C program on <sonivex/sonivex.h>) against the
+#      prefix and runs it on pairs that differ, are bit-exact, cannot be
+#      compared or cannot be read, with and without --json and --mld-max: its
+#      standard output, standard error and exit status must be those of the
+#      installed sonivex-cli given the same arguments ("--json=-" for --json).
 # Usage: scripts/check_install.sh [BUILD_DIR]
 # Without BUILD_DIR: cmake --preset release && cmake --build --preset release.
 # Everything else happens in a temporary directory that is removed at the end.
@@ -178,4 +183,31 @@ for i, path in enumerate(sys.argv[2:4]):
 if "error" not in docs[2]:
     sys.exit("pair 3: no error in the document of a missing file")
 EOF
+step "examples/c against the installed prefix"
+cmake -S examples/c -B "$tmp/c" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+  -DCMAKE_PREFIX_PATH="$prefix" "${no_registry[@]}" >/dev/null
+cmake --build "$tmp/c" >/dev/null
+fixtures=tests/fixtures/e2e
+while IFS= read -r line; do
+  read -ra args <<< "$line"
+  cli_args=("${args[@]/#--json/--json=-}")
+  status=0
+  "$tmp/c/compare" "${args[@]}" > "$tmp/c.out" 2> "$tmp/c.err" || status=$?
+  cli_status=0
+  "$prefix/bin/sonivex-cli" "${cli_args[@]}" > "$tmp/cli.out" 2> "$tmp/cli.err" || cli_status=$?
+  [ "$status" = "$cli_status" ] || fail "examples/c $line: status $status, sonivex-cli $cli_status"
+  cmp -s "$tmp/c.out" "$tmp/cli.out" || fail "examples/c $line: standard output differs from sonivex-cli's"
+  cmp -s "$tmp/c.err" "$tmp/cli.err" || fail "examples/c $line: standard error differs from sonivex-cli's"
+  echo "examples/c $line: status $status, as sonivex-cli"
+done <<PAIRS
+examples/ref.wav examples/cut.wav
+examples/ref.wav examples/ref.wav
+--mld-max 6 examples/ref.wav examples/cut.wav
+--json examples/ref.wav examples/cut.wav
+$fixtures/stereo_ref.wav $fixtures/stereo_cut.wav
+$fixtures/tone_ref.wav $fixtures/tone_44k.wav
+--json $fixtures/tone_ref.wav $fixtures/tone_44k.wav
+examples/ref.wav no_such.wav
+--json examples/ref.wav no_such.wav
+PAIRS
 step "done"

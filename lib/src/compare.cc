@@ -144,7 +144,8 @@ SideLayout side_layout(const WavLayout& layout) {
 
 namespace {
 Result<Comparison> compare_open_files(const CompareOptions& options, WavBlockReader& ref,
-                                      WavBlockReader& cut, size_t block_frames);
+                                      WavBlockReader& cut, size_t block_frames,
+                                      uint16_t channels_per_group);
 }  // namespace
 
 // The files are read in blocks (stream_evaluation.h): the header of each
@@ -155,7 +156,8 @@ Result<Comparison> compare_files(const CompareOptions& options) {
   return compare_files_in_blocks(options, kDefaultBlockFrames);
 }
 
-Result<Comparison> compare_files_in_blocks(const CompareOptions& options, size_t block_frames) {
+Result<Comparison> compare_files_in_blocks(const CompareOptions& options, size_t block_frames,
+                                           uint16_t channels_per_group) {
   InputObserver* const observer = options.input_observer;
   Result<WavBlockReader> ref = WavBlockReader::open(options.ref_wav, {observer, InputFile::kRefWav});
   if (!ref.ok()) return ref.status().about(InputFile::kRefWav);
@@ -165,7 +167,7 @@ Result<Comparison> compare_files_in_blocks(const CompareOptions& options, size_t
     ref->tell_rest();
     return cut.status().about(InputFile::kCutWav);
   }
-  Result<Comparison> comparison = compare_open_files(options, *ref, *cut, block_frames);
+  Result<Comparison> comparison = compare_open_files(options, *ref, *cut, block_frames, channels_per_group);
   if (!comparison.ok() && comparison.status().kind() == StatusKind::kFatal) {
     // A pass that failed on a file: that file is at fault.
     if (ref->failed()) comparison = comparison.status().about(InputFile::kRefWav);
@@ -181,7 +183,8 @@ Result<Comparison> compare_files_in_blocks(const CompareOptions& options, size_t
 namespace {
 
 Result<Comparison> compare_open_files(const CompareOptions& options, WavBlockReader& ref,
-                                      WavBlockReader& cut, size_t block_frames) {
+                                      WavBlockReader& cut, size_t block_frames,
+                                      uint16_t channels_per_group) {
   const WavLayout& ref_layout = ref.layout();
   const WavLayout& cut_layout = cut.layout();
   SONIVEX_ASSIGN_OR_RETURN(
@@ -200,6 +203,7 @@ Result<Comparison> compare_open_files(const CompareOptions& options, WavBlockRea
                              stream_options.keep_segment_mld = options.keep_segment_mld;
                              stream_options.statistics = statistics;
                              stream_options.block_frames = block_frames;
+                             stream_options.channels_per_group = channels_per_group;
                              stream_options.observer = options.segment_observer;
                              stream_options.detail = &detail;
                              return evaluate_in_blocks(setup, ref, cut, stream_options);

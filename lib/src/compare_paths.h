@@ -7,7 +7,9 @@
 #define SONIVEX_LIB_COMPARE_PATHS_H_
 
 #include <cstddef>
+#include <cstdint>
 
+#include "lib/src/stream_evaluation.h"
 #include "sonivex/compare.h"
 #include "sonivex/status.h"
 
@@ -17,8 +19,11 @@ namespace sonivex {
 /// channels on both sides take about 13 MB.
 inline constexpr size_t kDefaultBlockFrames = 32768;
 
-/// compare_files with blocks of `block_frames` frames (at least 1).
-Result<Comparison> compare_files_in_blocks(const CompareOptions& options, size_t block_frames);
+/// compare_files with blocks of `block_frames` frames (at least 1), the
+/// loudness of `channels_per_group` channels computed in one pass over the
+/// files (at least 1).
+Result<Comparison> compare_files_in_blocks(const CompareOptions& options, size_t block_frames,
+                                           uint16_t channels_per_group = kChannelsPerGroup);
 
 /// compare_files, reading both files whole first.
 Result<Comparison> compare_whole_files(const CompareOptions& options);

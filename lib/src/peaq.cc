@@ -79,8 +79,7 @@ LoudnessStream::LoudnessStream(LoudnessStream&&) noexcept = default;
 LoudnessStream& LoudnessStream::operator=(LoudnessStream&&) noexcept = default;
 LoudnessStream::~LoudnessStream() = default;
 
-Result<LoudnessStream> LoudnessStream::create(uint64_t samples, uint32_t sample_rate,
-                                              double playback_level, size_t block) {
+Status LoudnessStream::check_channel(uint64_t samples, uint32_t sample_rate) {
   SONIVEX_RETURN_IF_ERROR(check_eq(sample_rate, kRequiredSampleRate,
                                    "the loudness engine requires a 48 kHz sample rate"));
   if (samples > kMaxChannelSamples) {
@@ -88,6 +87,17 @@ Result<LoudnessStream> LoudnessStream::create(uint64_t samples, uint32_t sample_
           " samples is too long for the loudness model (at most " +
           std::to_string(kMaxChannelSamples) + " samples)");
   }
+  return Status();
+}
+
+Result<LoudnessStream> LoudnessStream::create(uint64_t samples, uint32_t sample_rate,
+                                              double playback_level, size_t block) {
+  SONIVEX_RETURN_IF_ERROR(check_channel(samples, sample_rate));
+  LoudnessStream stream;
+  stream.bands_ = static_cast<size_t>(mld::kPeaqBands);
+  // A channel of no samples has no frames: only settling rows, which are
+  // never read, so no engine is run for it.
+  if (samples == 0) return stream;
   const int32_t n = static_cast<int32_t>(samples);
   ::sonivex::Engine engine(mld::peaq_create(playback_level));
   // Room for the rows of one block and the padding: the rows are taken as
@@ -98,16 +108,15 @@ Result<LoudnessStream> LoudnessStream::create(uint64_t samples, uint32_t sample_
                          std::to_string(n) + " samples");
   }
   feed_zeros(engine.get(), kLeadingZeros);
-  LoudnessStream stream;
   stream.engine_ = std::make_unique<Engine>(Engine{std::move(engine)});
   stream.samples_ = samples;
   stream.bands_ = static_cast<size_t>(mld::peaq_result(stream.engine_->state.get()).bands);
   stream.frames_ = samples / kHop + (samples % kHop != 0);
-  if (samples == 0) stream.feed({});
   return stream;
 }
 
 void LoudnessStream::feed(std::span<const float> samples) {
+  if (!engine_) return;  // no samples, no frames
   mld::PeaqState* state = engine_->state.get();
   mld::peaq_feed(state, samples.data(), static_cast<int32_t>(samples.size()));
   fed_ += samples.size();
@@ -119,6 +128,7 @@ void LoudnessStream::feed(std::span<const float> samples) {
 }
 
 void LoudnessStream::take_frames(std::vector<float>& out) {
+  if (!engine_) return;
   mld::PeaqState* state = engine_->state.get();
   const mld::PeaqResult result = mld::peaq_result(state);
   const size_t rows = static_cast<size_t>(result.rows);

@@ -50,6 +50,10 @@ class LoudnessStream {
   static Result<LoudnessStream> create(uint64_t samples, uint32_t sample_rate,
                                        double playback_level, size_t block);
 
+  /// create()'s checks of the channel alone (every failure but memory), for
+  /// callers that check once for many channels of one length.
+  static Status check_channel(uint64_t samples, uint32_t sample_rate);
+
   /// A stream to assign a created one to; nothing else may be called on it.
   LoudnessStream();
   LoudnessStream(LoudnessStream&&) noexcept;

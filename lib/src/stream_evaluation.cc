@@ -79,6 +79,13 @@ namespace {
 
 uint64_t ceil_div(uint64_t a, uint64_t b) { return a / b + (a % b != 0); }
 
+// The channels [first, first + count) of both files, evaluated together in
+// one pass.
+struct ChannelGroup {
+  uint16_t first = 0;
+  uint16_t count = 0;
+};
+
 // The loudness frames of one channel that segments may still read: frames
 // [first, end), `bands` values each.
 class RowWindow {
@@ -119,16 +126,18 @@ class RowWindow {
   uint64_t drop_point_ = 0;  // frames below are dropped as they come
 };
 
-// One side's file for pass 2: its channels' engines and row windows.
+// One side's file for pass 2 of a group of channels: their engines and row
+// windows. Channel c of the side is channel group.first + c of the file.
 class SideLoudness {
  public:
-  SideLoudness(WavBlockReader& reader, uint16_t channels, uint64_t len, size_t block_frames)
-      : reader_(reader), channels_(channels), len_(len), block_frames_(block_frames) {}
+  SideLoudness(WavBlockReader& reader, ChannelGroup group, uint64_t len, size_t block_frames)
+      : reader_(reader), group_(group), channels_(group.count), len_(len),
+        block_frames_(block_frames) {}
 
-  // The engines, with LoudnessMatrix::compute's checks (the same for every
-  // channel of the side).
+  // The engines (their checks have run: LoudnessStream::check_channel).
   Status start(uint32_t sample_rate, double playback_level) {
     SONIVEX_RETURN_IF_ERROR(reader_.start_pass());
+    channels_state_.reserve(channels_);
     for (uint16_t c = 0; c < channels_; ++c) {
       SONIVEX_ASSIGN_OR_RETURN(
           LoudnessStream stream,
@@ -143,14 +152,14 @@ class SideLoudness {
   // Frames available to segments: [.., ready_end()).
   uint64_t ready_end() const { return channels_state_.front().window.end(); }
   bool all_read() const { return read_ == len_; }
-  uint64_t frames() const { return channels_state_.front().stream.frames(); }
   size_t bands() const { return channels_state_.front().stream.bands(); }
 
   // Reads the next block and splits it into the channels (calling thread).
   Status read_block() {
     const size_t want = static_cast<size_t>(std::min<uint64_t>(block_frames_, len_ - read_));
     interleaved_.resize(want * channels_);
-    SONIVEX_ASSIGN_OR_RETURN(const size_t got, reader_.read(interleaved_.data(), want));
+    SONIVEX_ASSIGN_OR_RETURN(const size_t got, reader_.read_channels(interleaved_.data(), want,
+                                                                     group_.first, channels_));
     SONIVEX_RETURN_IF_ERROR(check(got == want, "assertion failed: block read == block wanted"));
     for (uint16_t c = 0; c < channels_; ++c) {
       std::vector<float>& samples = channels_state_[c].block;
@@ -194,6 +203,7 @@ class SideLoudness {
   }
 
   WavBlockReader& reader_;
+  ChannelGroup group_;
   uint16_t channels_;
   uint64_t len_;  // frames of the file that take part
   size_t block_frames_;
@@ -375,7 +385,7 @@ class SegmentTeller {
   SegmentTeller(SegmentObserver* observer, uint16_t channels)
       : observer_(observer), values_(observer ? channels : 0) {}
 
-  void set(uint16_t c, std::optional<float> value) {
+  void set(size_t c, std::optional<float> value) {
     if (observer_) values_[c] = value;
   }
   void skipped(uint64_t k) {
@@ -459,32 +469,55 @@ Status add_segment_regions(const ComparisonSetup& setup, const PairLengths& l,
   return Status();
 }
 
+// What pass 2 of one group fills: the results of every channel of the
+// comparison, indexed by channel, of which the group's take part.
+struct GroupResults {
+  ChannelGroup group;
+  std::vector<MldAccumulator>& mlds;
+  std::vector<SegmentedMld>& results;
+  std::vector<uint64_t>& f_max;  // frame of each maximum, without mappings
+  SegmentTeller& teller;
+};
+
+// One segment of one channel: both sides' band values (`ref_band(b)`,
+// `cut_band(b)`) summed over the bands and the sum of their differences, in
+// band order, added to the channel's MLD. True for a new maximum.
+template <typename RefBand, typename CutBand>
+bool add_segment(MldAccumulator& mld, size_t bands, RefBand ref_band, CutBand cut_band,
+                 float& d) {
+  float sum_ref = 0.0f;
+  float sum_cut = 0.0f;
+  d = 0.0f;
+  for (size_t b = 0; b < bands; ++b) {
+    const float r = ref_band(b);
+    const float t = cut_band(b);
+    sum_ref += r;
+    sum_cut += t;
+    d += std::fabs(r - t);
+  }
+  return mld.add(sum_ref, sum_cut, d);
+}
+
 // Pass 2 without mappings: loudness frame f of both sides is segment f.
-Status evaluate_frames(LoudnessPass& pass, SideLoudness& ref, SideLoudness& cut,
-                       std::vector<MldAccumulator>& mlds, std::vector<uint64_t>& f_max,
-                       SegmentTeller& teller) {
-  const uint64_t frames = std::min(ref.frames(), cut.frames());
-  const uint16_t channels = static_cast<uint16_t>(mlds.size());
+Status evaluate_frames(uint64_t frames, LoudnessPass& pass, SideLoudness& ref, SideLoudness& cut,
+                       GroupResults& out) {
+  const ChannelGroup group = out.group;
   const size_t bands = ref.bands();
   for (uint64_t f = 0; f < frames; ++f) {
     if (ref.ready_end() <= f || cut.ready_end() <= f) {
       SONIVEX_RETURN_IF_ERROR(pass.ensure(f + 1, f + 1));
     }
-    for (uint16_t c = 0; c < channels; ++c) {
-      float sum_ref = 0.0f;
-      float sum_cut = 0.0f;
+    for (uint16_t c = 0; c < group.count; ++c) {
+      const size_t channel = size_t{group.first} + c;
       float d = 0.0f;
-      for (size_t b = 0; b < bands; ++b) {
-        const float r = ref.value(c, f, b);
-        const float t = cut.value(c, f, b);
-        sum_ref += r;
-        sum_cut += t;
-        d += std::fabs(r - t);
+      if (add_segment(
+              out.mlds[channel], bands, [&](size_t b) { return ref.value(c, f, b); },
+              [&](size_t b) { return cut.value(c, f, b); }, d)) {
+        out.f_max[channel] = f;
       }
-      if (mlds[c].add(sum_ref, sum_cut, d)) f_max[c] = f;
-      teller.set(c, d);
+      out.teller.set(channel, d);
     }
-    teller.tell(f);
+    out.teller.tell(f);
     ref.drop_below(f + 1);
     cut.drop_below(f + 1);
   }
@@ -493,11 +526,10 @@ Status evaluate_frames(LoudnessPass& pass, SideLoudness& ref, SideLoudness& cut,
 
 // Pass 2 with a mapping on the side under test: the segments of unscaled time.
 Status evaluate_segments(const ComparisonSetup& setup, const PairLengths& l, LoudnessPass& pass,
-                         SideLoudness& ref, SideLoudness& cut, std::vector<MldAccumulator>& mlds,
-                         std::vector<SegmentedMld>& results, SegmentTeller& teller) {
+                         SideLoudness& ref, SideLoudness& cut, GroupResults& out) {
   const uint64_t orig_len = std::min(l.ref_pre, l.cut_pre);
   const uint64_t segments = ceil_div(orig_len, kLoudnessHop);
-  const uint16_t channels = static_cast<uint16_t>(mlds.size());
+  const ChannelGroup group = out.group;
   const size_t bands = ref.bands();
   for (uint64_t k = 0; k < segments; ++k) {
     SONIVEX_ASSIGN_OR_RETURN(
@@ -505,31 +537,26 @@ Status evaluate_segments(const ComparisonSetup& setup, const PairLengths& l, Lou
         place_segment(k, orig_len, setup.ref_mapping.get(), setup.cut_mapping.get(),
                       setup.config.ignore_scaled, kLoudnessHop));
     if (place.skipped) {
-      for (MldAccumulator& mld : mlds) mld.skip();
-      teller.skipped(k);
+      for (uint16_t c = 0; c < group.count; ++c) out.mlds[size_t{group.first} + c].skip();
+      out.teller.skipped(k);
       continue;
     }
     ref.drop_below(place.frames_ref.start);
     cut.drop_below(place.frames_cut.start);
     SONIVEX_RETURN_IF_ERROR(pass.ensure(place.frames_ref.end, place.frames_cut.end));
-    for (uint16_t c = 0; c < channels; ++c) {
-      float sum_ref = 0.0f;
-      float sum_cut = 0.0f;
+    for (uint16_t c = 0; c < group.count; ++c) {
+      const size_t channel = size_t{group.first} + c;
       float d = 0.0f;
-      for (size_t b = 0; b < bands; ++b) {
-        const float r_b = band_mean(ref, c, place.frames_ref, b);
-        const float c_b = band_mean(cut, c, place.frames_cut, b);
-        sum_ref += r_b;
-        sum_cut += c_b;
-        d += std::fabs(r_b - c_b);
+      if (add_segment(
+              out.mlds[channel], bands,
+              [&](size_t b) { return band_mean(ref, c, place.frames_ref, b); },
+              [&](size_t b) { return band_mean(cut, c, place.frames_cut, b); }, d)) {
+        out.results[channel].max_range_ref = place.aligned_ref;
+        out.results[channel].max_range_cut = place.aligned_cut;
       }
-      if (mlds[c].add(sum_ref, sum_cut, d)) {
-        results[c].max_range_ref = place.aligned_ref;
-        results[c].max_range_cut = place.aligned_cut;
-      }
-      teller.set(c, d);
+      out.teller.set(channel, d);
     }
-    teller.tell(k);
+    out.teller.tell(k);
   }
   return Status();
 }
@@ -592,14 +619,37 @@ Result<std::vector<ChannelStatistics>> statistics_pass(const ComparisonSetup& se
   return finish_walks(walks);
 }
 
+// Tells the observer every segment from the channels' lists.
+void tell_from_lists(SegmentObserver& observer, uint64_t segments,
+                     const std::vector<SegmentedMld>& results) {
+  std::vector<std::optional<float>> values(results.size());
+  for (uint64_t k = 0; k < segments; ++k) {
+    for (size_t c = 0; c < results.size(); ++c) values[c] = results[c].segment_mld[k];
+    observer.segment(k, values);
+  }
+}
+
+// A channel's list kept only to tell the observer: its summary as if it had
+// not been kept.
+void drop_list(SegmentedMld& mld) {
+  if (mld.evaluated_without_list) return;
+  mld.evaluated_without_list = mld.evaluated_segments();
+  mld.segment_mld = SegmentMldList();
+}
+
 }  // namespace
+
+size_t frames_per_block(size_t block_frames, uint16_t channels) {
+  const size_t bounded = kBlockSamples / std::max<size_t>(channels, 1);
+  return std::max<size_t>(std::min(block_frames, bounded), 1);
+}
 
 Result<bool> samples_equal_in_blocks(WavBlockReader& ref, WavBlockReader& cut,
                                      size_t block_frames) {
-  block_frames = std::max<size_t>(block_frames, 1);
+  const uint16_t channels = ref.layout().channels;
+  block_frames = frames_per_block(block_frames, channels);
   SONIVEX_RETURN_IF_ERROR(ref.start_pass());
   SONIVEX_RETURN_IF_ERROR(cut.start_pass());
-  const uint16_t channels = ref.layout().channels;
   std::vector<float> a(block_frames * channels);
   std::vector<float> b(block_frames * channels);
   for (;;) {
@@ -618,13 +668,16 @@ Result<Evaluation> evaluate_in_blocks(const ComparisonSetup& setup, WavBlockRead
   const uint16_t channels = setup.config.channels;
   SONIVEX_RETURN_IF_ERROR(check_pairs(setup, ref.layout(), cut.layout()));
   const PairLengths l = pair_lengths(setup);
+  const uint64_t ref_len = setup.compared_len(LoudnessSide::kRef);
+  const uint64_t cut_len = setup.compared_len(LoudnessSide::kCut);
 
   // The loudness model's checks come first on the whole-file path (channel
   // 0's reference, then its cut side), then the MLD evaluation's. The
   // progress steps are told in the order that path tells them: on one
   // thread each step right before its channel and side, so a failure stops
   // the list where the whole-file path stops it; on several, every step
-  // before the MLD evaluation.
+  // before the MLD evaluation. The checks are the same for every channel of
+  // a side, so they run once.
   const uint32_t jobs = options.evaluation.jobs;
   const auto report_steps = [&options, channels](size_t from, size_t to) {
     if (!options.evaluation.progress) return;
@@ -633,15 +686,10 @@ Result<Evaluation> evaluate_in_blocks(const ComparisonSetup& setup, WavBlockRead
     }
   };
   const size_t steps = size_t{channels} * 2;
-  const size_t block_frames = std::max<size_t>(options.block_frames, 1);
-  SideLoudness ref_loudness(ref, channels, setup.compared_len(LoudnessSide::kRef), block_frames);
-  SideLoudness cut_loudness(cut, channels, setup.compared_len(LoudnessSide::kCut), block_frames);
   report_steps(0, 1);
-  SONIVEX_RETURN_IF_ERROR(
-      ref_loudness.start(ref.layout().sample_rate, setup.config.playback_level));
+  SONIVEX_RETURN_IF_ERROR(LoudnessStream::check_channel(ref_len, ref.layout().sample_rate));
   report_steps(1, 2);
-  SONIVEX_RETURN_IF_ERROR(
-      cut_loudness.start(cut.layout().sample_rate, setup.config.playback_level));
+  SONIVEX_RETURN_IF_ERROR(LoudnessStream::check_channel(cut_len, cut.layout().sample_rate));
   if (jobs > 1) report_steps(2, steps);
 
   Evaluation evaluation;
@@ -649,24 +697,34 @@ Result<Evaluation> evaluate_in_blocks(const ComparisonSetup& setup, WavBlockRead
   evaluation.ignored_cut = setup.ignored_cut;
   const bool segmented = setup.cut_mapping != nullptr;
   if (!segmented && setup.ref_mapping) return Status::invariant("not implemented");
+  const uint64_t ref_frames = ceil_div(ref_len, kLoudnessHop);
+  const uint64_t cut_frames = ceil_div(cut_len, kLoudnessHop);
   if (segmented) {
-    SONIVEX_RETURN_IF_ERROR(add_segment_regions(setup, l, ref_loudness.frames(),
-                                                cut_loudness.frames(), evaluation.ignored_ref,
-                                                evaluation.ignored_cut));
+    SONIVEX_RETURN_IF_ERROR(add_segment_regions(setup, l, ref_frames, cut_frames,
+                                                evaluation.ignored_ref, evaluation.ignored_cut));
   }
   if (jobs <= 1) report_steps(2, steps);
 
-  const uint64_t segments =
-      segmented ? ceil_div(std::min(l.ref_pre, l.cut_pre), kLoudnessHop)
-                : std::min(ref_loudness.frames(), cut_loudness.frames());
+  const uint64_t segments = segmented ? ceil_div(std::min(l.ref_pre, l.cut_pre), kLoudnessHop)
+                                      : std::min(ref_frames, cut_frames);
+  // The channels are evaluated in groups whose engines fit the memory set
+  // aside for them, each group in a pass of its own over both files. With
+  // one group each segment is told to the observer as soon as every channel
+  // has it; with more, no segment is complete before the last group, so
+  // every channel keeps its list (a few bytes a segment, far less than the
+  // samples it stands for) and the observer is told from the lists at the
+  // end.
+  const uint16_t group_size = std::max<uint16_t>(options.channels_per_group, 1);
+  const bool one_group = channels <= group_size;
+  const bool observed_later = options.observer != nullptr && !one_group;
+  const bool keep_lists = options.keep_segment_mld || observed_later;
   // Each channel's results, filled by its accumulator (which refers to it).
   std::vector<SegmentedMld> results(channels);
   std::vector<MldAccumulator> mlds;
   mlds.reserve(channels);
   for (SegmentedMld& channel_results : results) {
-    mlds.emplace_back(channel_results, options.keep_segment_mld, segments);
+    mlds.emplace_back(channel_results, keep_lists, segments);
   }
-  LoudnessPass pass(ref_loudness, cut_loudness, channels, jobs);
   std::vector<uint64_t> f_max(channels, 0);
   std::vector<ChannelStatistics> statistics(channels);
   // Every check that can refuse the comparison comes before the first
@@ -679,30 +737,49 @@ Result<Evaluation> evaluate_in_blocks(const ComparisonSetup& setup, WavBlockRead
                              statistics_walks(setup, evaluation.ignored_ref, evaluation.ignored_cut));
   }
   if (options.observer) options.observer->begin(segments, channels, *options.detail);
-  SegmentTeller teller(options.observer, channels);
-  if (segmented) {
+  SegmentTeller teller(one_group ? options.observer : nullptr, channels);
+
+  const size_t block_frames = frames_per_block(options.block_frames, channels);
+  for (uint32_t first = 0; first < channels; first += group_size) {
+    const ChannelGroup group{static_cast<uint16_t>(first),
+                             static_cast<uint16_t>(std::min<uint32_t>(group_size, channels - first))};
+    SideLoudness ref_loudness(ref, group, ref_len, block_frames);
+    SideLoudness cut_loudness(cut, group, cut_len, block_frames);
     SONIVEX_RETURN_IF_ERROR(
-        evaluate_segments(setup, l, pass, ref_loudness, cut_loudness, mlds, results, teller));
-    if (options.statistics) {
-      SONIVEX_ASSIGN_OR_RETURN(statistics, statistics_pass(setup, ref, cut, walks, block_frames));
+        ref_loudness.start(ref.layout().sample_rate, setup.config.playback_level));
+    SONIVEX_RETURN_IF_ERROR(
+        cut_loudness.start(cut.layout().sample_rate, setup.config.playback_level));
+    LoudnessPass pass(ref_loudness, cut_loudness, group.count, jobs);
+    GroupResults out{group, mlds, results, f_max, teller};
+    if (segmented) {
+      SONIVEX_RETURN_IF_ERROR(evaluate_segments(setup, l, pass, ref_loudness, cut_loudness, out));
+      continue;
     }
-  } else {
     // Without mappings both files have one length and are read side by side
     // in pass 2, and no region is added: the statistics run on its blocks.
     if (options.statistics) {
-      pass.on_blocks_side_by_side([&walks, &ref_loudness, &cut_loudness, channels] {
-        for (uint16_t c = 0; c < channels; ++c) {
-          walks[c].add(ref_loudness.block(c), cut_loudness.block(c));
+      pass.on_blocks_side_by_side([&walks, &ref_loudness, &cut_loudness, group] {
+        for (uint16_t c = 0; c < group.count; ++c) {
+          walks[size_t{group.first} + c].add(ref_loudness.block(c), cut_loudness.block(c));
         }
       });
     }
-    SONIVEX_RETURN_IF_ERROR(
-        evaluate_frames(pass, ref_loudness, cut_loudness, mlds, f_max, teller));
-    if (options.statistics) statistics = finish_walks(walks);
+    SONIVEX_RETURN_IF_ERROR(evaluate_frames(segments, pass, ref_loudness, cut_loudness, out));
+  }
+  if (options.statistics) {
+    if (segmented) {
+      SONIVEX_ASSIGN_OR_RETURN(statistics, statistics_pass(setup, ref, cut, walks, block_frames));
+    } else {
+      statistics = finish_walks(walks);
+    }
+  }
+  for (MldAccumulator& mld : mlds) mld.finish();
+  if (observed_later) tell_from_lists(*options.observer, segments, results);
+  if (!options.keep_segment_mld) {
+    for (SegmentedMld& mld : results) drop_list(mld);
   }
   evaluation.channels.reserve(channels);
   for (uint16_t c = 0; c < channels; ++c) {
-    mlds[c].finish();
     SegmentedMld mld = std::move(results[c]);
     if (!segmented) {
       mld.max_range_ref = {kLoudnessHop * f_max[c], kLoudnessHop * f_max[c] + kLoudnessHop};

@@ -15,6 +15,16 @@
 
 namespace sonivex {
 
+/// Samples of all channels a block holds at most: blocks of many channels
+/// are shorter, so that a block of any channel count takes the same memory
+/// (16 channels of kDefaultBlockFrames).
+inline constexpr size_t kBlockSamples = size_t{1} << 19;
+
+/// Channels whose loudness is computed in one pass over the files. Each
+/// channel's engines take about 0.5 MB on both sides together; a file of
+/// more channels is read once per group.
+inline constexpr uint16_t kChannelsPerGroup = 128;
+
 /// What the streamed evaluation keeps beyond the running results.
 struct StreamOptions {
   EvaluationOptions evaluation;
@@ -24,13 +34,20 @@ struct StreamOptions {
   /// Compute the statistics pass (the report of bit-exact files does not
   /// show them).
   bool statistics = true;
-  /// Frames per block read (at least 1).
+  /// Frames per block read (at least 1; fewer for many channels, see
+  /// frames_per_block).
   size_t block_frames = 32768;
+  /// Channels evaluated in one pass over the files (at least 1).
+  uint16_t channels_per_group = kChannelsPerGroup;
   /// Told each segment's MLD as the evaluation reaches it; may be null.
   SegmentObserver* observer = nullptr;
   /// What the observer is given at the start.
   const ComparisonDetail* detail = nullptr;
 };
+
+/// The frames of a block of `channels` channels: `block_frames`, or fewer
+/// so that it holds at most kBlockSamples samples; at least 1.
+size_t frames_per_block(size_t block_frames, uint16_t channels);
 
 /// The first pass: every sample of both files equal, read in blocks side by
 /// side and stopped at the first difference. Both files have the same

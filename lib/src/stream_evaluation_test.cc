@@ -6,8 +6,14 @@
 // the failure's kind and text, the progress steps, the segments told to an
 // observer as they come, and the error pattern file.
 #include <gtest/gtest.h>
+#if SONIVEX_POSIX_TESTS
+#include <sys/resource.h>
+#endif
 
 #include <bit>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <limits>
 #include <span>
 #include <string>
@@ -164,6 +170,18 @@ std::vector<Case> cases(const testing::TempDir& dir) {
   const std::string floats = dir.write("floats.wav", testing::wav_float32(48000, 1, odd_floats));
   std::vector<float> zero_floats(3000, 0.0f);
   const std::string zeros = dir.write("zeros.wav", testing::wav_float32(48000, 1, zero_floats));
+  // Five channels, each its own tone on the reference and a quieter one with
+  // a tick on the cut side: more channels than a group of two holds.
+  std::vector<int16_t> five_ref(5 * 28800);  // 600 ms, as unscaled_tsm_trace.txt maps
+  std::vector<int16_t> five_cut(5 * 28800);
+  for (size_t i = 0; i < five_ref.size(); ++i) {
+    const double c = static_cast<double>(i % 5 + 1);
+    const double t = static_cast<double>(i / 5) / 48000.0;
+    five_ref[i] = static_cast<int16_t>(8000.0 * std::sin(6.283185307179586 * 300.0 * c * t));
+    five_cut[i] = static_cast<int16_t>(five_ref[i] * (0.9 - 0.1 * (i % 5)) + (i % 977 == 0) * 900);
+  }
+  const std::string five_ref_wav = dir.write("five_ref.wav", testing::wav_pcm16(48000, 5, five_ref));
+  const std::string five_cut_wav = dir.write("five_cut.wav", testing::wav_pcm16(48000, 5, five_cut));
 
   return {
       {"speech", files(fixture("speech_ref.wav"), fixture("speech_cut.wav"))},
@@ -171,6 +189,14 @@ std::vector<Case> cases(const testing::TempDir& dir) {
       {"example_three_jobs", with(files(example("ref.wav"), example("cut.wav")), jobs)},
       {"example_without_lists", with(files(example("ref.wav"), example("cut.wav")), no_lists)},
       {"stereo", files(stereo_ref, stereo_cut)},
+      {"five_channels", files(five_ref_wav, five_cut_wav)},
+      {"five_channels_without_lists", with(files(five_ref_wav, five_cut_wav), no_lists)},
+      {"five_channels_three_jobs", with(files(five_ref_wav, five_cut_wav), jobs)},
+      {"five_channels_bit_exact_per_segment", with(files(five_ref_wav, five_ref_wav), per_segment)},
+      {"five_channels_cut_tsm_trace",
+       with(with(files(five_ref_wav, five_cut_wav),
+                 [](CompareOptions& o) { o.tsm_trace = trace("unscaled_tsm_trace.txt"); }),
+            no_lists)},
       {"stereo_frames_of_30_ms",
        with(files(stereo_ref, stereo_cut), [](CompareOptions& o) { o.frame_size_ms = 30; })},
       {"clipped", files(tone, fixture("tone_clipped.wav"))},
@@ -241,6 +267,102 @@ TEST(StreamEvaluationTest, BlocksOfAnySizeGiveTheWholeFileOutcome) {
       EXPECT_EQ(blocks, whole) << c.name << ", blocks of " << block << " frames";
     }
   }
+}
+
+TEST(StreamEvaluationTest, ChannelsInGroupsGiveTheWholeFileOutcome) {
+  // Files of more channels than a group holds are read once per group; the
+  // observer is then told every segment at the end. Groups of one and two
+  // channels stand for the thousands of channels a header may claim.
+  testing::TempDir dir;
+  for (const Case& c : cases(dir)) {
+    const Outcome whole = outcome_of(c.options, compare_whole_files);
+    for (const uint16_t group : {uint16_t{1}, uint16_t{2}}) {
+      for (const size_t block : {size_t{97}, kDefaultBlockFrames}) {
+        const Outcome groups = outcome_of(c.options, [block, group](const CompareOptions& options) {
+          return compare_files_in_blocks(options, block, group);
+        });
+        EXPECT_EQ(groups, whole) << c.name << ", groups of " << group << " channels, blocks of "
+                                 << block << " frames";
+      }
+    }
+  }
+}
+
+TEST(StreamEvaluationTest, BlocksOfManyChannelsAreShorter) {
+  // A block holds at most kBlockSamples samples whatever the channel count,
+  // and at least one frame.
+  EXPECT_EQ(frames_per_block(kDefaultBlockFrames, 1), kDefaultBlockFrames);
+  EXPECT_EQ(frames_per_block(kDefaultBlockFrames, 16), kDefaultBlockFrames);
+  EXPECT_EQ(frames_per_block(kDefaultBlockFrames, 1024), kBlockSamples / 1024);
+  EXPECT_EQ(frames_per_block(kDefaultBlockFrames, 65535), kBlockSamples / 65535);
+  EXPECT_EQ(frames_per_block(0, 2), 1u);
+  EXPECT_EQ(frames_per_block(5, 2), 5u);
+}
+
+// A header of many channels over few samples: `channels` channels of
+// `frames` frames of 16-bit noise (a fixed pattern), or with no frames a
+// layout that an empty data chunk may declare, 16-bit integers or 32-bit
+// floats in 8-bit containers (65535 channels fit no wider container).
+std::string many_channels(uint16_t channels, uint32_t frames, bool floats, uint32_t seed) {
+  if (frames == 0) {
+    std::string fmt = testing::fmt_body(0xFFFE, channels, 48000, 8, 1);
+    testing::put_u16(fmt, 22);                // extension size
+    testing::put_u16(fmt, floats ? 32 : 16);  // valid bits
+    testing::put_u32(fmt, 0);                 // channel mask
+    fmt += std::string(floats ? "\x03" : "\x01", 1) +
+           std::string("\x00\x00\x00\x00\x00\x10\x00\x80\x00\x00\xaa\x00\x38\x9b\x71", 15);
+    return testing::riff(testing::chunk("fmt ", fmt) + testing::chunk("data", ""));
+  }
+  std::vector<int16_t> samples(size_t{channels} * frames);
+  uint32_t x = seed;
+  for (int16_t& sample : samples) {
+    x = x * 1664525u + 1013904223u;
+    sample = static_cast<int16_t>(static_cast<int32_t>(x >> 16) - 32768) / 8;
+  }
+  return testing::wav_pcm16(48000, channels, samples);
+}
+
+#if !defined(__SANITIZE_ADDRESS__) && SONIVEX_POSIX_TESTS
+// In a child process of its own, as the cap would hold for every later test:
+// compares with the address space capped, told every segment and keeping
+// the lists (as the plot, the per-segment table and the JSON report ask),
+// and ends with status 0 when the files were found to differ.
+void compare_with_address_space_cap(const CompareOptions& options, rlim_t bytes) {
+  const rlimit cap = {bytes, bytes};
+  setrlimit(RLIMIT_AS, &cap);
+  SegmentRecorder recorder;
+  CompareOptions observed = options;
+  observed.segment_observer = &recorder;
+  const Result<Comparison> result = compare_files(observed);
+  if (!result.ok()) std::fprintf(stderr, "%s\n", result.status().message().c_str());
+  std::_Exit(result.ok() && result->exit_status == 1 ? 0 : 1);
+}
+#endif
+
+// What a header claims does not decide the memory: thousands of channels of
+// a few frames, or none, are compared within 256 MiB of address space (they
+// took gigabytes when every channel's loudness engines and blocks were
+// held at once).
+TEST(StreamEvaluationDeathTest, ManyChannelsFitInLittleMemory) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer reserves more address space than the cap";
+#elif !SONIVEX_POSIX_TESTS
+  GTEST_SKIP() << "needs an address space limit (setrlimit), which this system does not have";
+#else
+  testing::TempDir dir;
+  struct Pair {
+    uint16_t channels;
+    uint32_t frames;
+  };
+  for (const Pair pair : {Pair{65535, 0}, Pair{4096, 10}, Pair{300, 2000}}) {
+    CompareOptions options;
+    options.ref_wav = dir.write("ref.wav", many_channels(pair.channels, pair.frames, false, 1));
+    options.cut_wav = dir.write("cut.wav", many_channels(pair.channels, pair.frames, true, 2));
+    EXPECT_EXIT(compare_with_address_space_cap(options, rlim_t{256} << 20),
+                ::testing::ExitedWithCode(0), ::testing::Eq(""))
+        << pair.channels << " channels of " << pair.frames << " frames";
+  }
+#endif
 }
 
 }  // namespace

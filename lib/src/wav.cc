@@ -515,6 +515,18 @@ void convert_samples(const Format& f, const uint8_t* src, size_t count, float* o
   }
 }
 
+// Converts the channels [first, first + count) of `frames` stored frames of
+// `channels` channels, frame after frame.
+void convert_channels(const Format& f, const uint8_t* src, size_t frames, uint16_t channels,
+                      uint16_t first, uint16_t count, float* out) {
+  const size_t width = f.bytes_per_sample;
+  const size_t stride = width * channels;
+  src += width * first;
+  for (size_t k = 0; k < frames; ++k, src += stride, out += count) {
+    convert_samples(f, src, count, out);
+  }
+}
+
 WavData wav_of(const DataChunk& chunk) {
   WavData wav;
   wav.sample_rate = chunk.format.sample_rate;
@@ -634,21 +646,33 @@ Status WavBlockReader::start_pass_once() {
 bool WavBlockReader::failed() const { return impl_->failed; }
 
 Result<size_t> WavBlockReader::read(float* out, size_t max_frames) {
+  return read_channels(out, max_frames, 0, impl_->layout.channels);
+}
+
+Result<size_t> WavBlockReader::read_channels(float* out, size_t max_frames, uint16_t first,
+                                             uint16_t count) {
   Impl& r = *impl_;
   const uint16_t channels = r.layout.channels;
+  SONIVEX_RETURN_IF_ERROR(check(count <= channels && first <= channels - count,
+                                "assertion failed: channels read lie in the file"));
   const size_t n = static_cast<size_t>(std::min<uint64_t>(max_frames, r.layout.frames - r.frame));
-  const size_t count = n * channels;
+  if (n == 0) return n;
   if (r.in_memory) {
-    std::copy_n(r.samples.begin() + static_cast<ptrdiff_t>(r.frame * channels), count, out);
-  } else if (count > 0) {
+    const float* src = r.samples.data() + r.frame * channels + first;
+    for (size_t k = 0; k < n; ++k) std::copy_n(src + k * channels, count, out + k * count);
+  } else {
     r.fresh = false;
-    const size_t bytes = count * r.chunk.format.bytes_per_sample;
+    const size_t bytes = n * channels * r.chunk.format.bytes_per_sample;
     if (r.bytes.size() < bytes) r.bytes.resize(bytes);
     if (!read_exact(*r.file, r.bytes.data(), bytes)) {
       r.failed = true;
       return r.file->failure();
     }
-    convert_samples(r.chunk.format, r.bytes.data(), count, out);
+    if (count == channels) {
+      convert_samples(r.chunk.format, r.bytes.data(), n * channels, out);
+    } else {
+      convert_channels(r.chunk.format, r.bytes.data(), n, channels, first, count, out);
+    }
   }
   r.frame += n;
   return n;
@@ -703,5 +727,9 @@ std::vector<std::vector<float>> WavData::split_channels() const {
   for (uint16_t i = 0; i < samples.size() % channels; ++i) dst[i][frames] = src[i];
   return out;
 }
+
+float pcm16_sample(int16_t value) { return static_cast<float>(value) * kInt16Scale; }
+
+float pcm24_sample(int32_t value) { return static_cast<float>(value) * kInt24Scale; }
 
 }  // namespace sonivex

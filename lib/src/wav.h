@@ -16,6 +16,11 @@ namespace sonivex {
 
 enum class SampleFormat { kInt, kFloat };
 
+/// A 16-bit and a 24-bit integer PCM sample as the reader converts it, for
+/// samples that come from memory instead of a file.
+float pcm16_sample(int16_t value);
+float pcm24_sample(int32_t value);  // value in [-2^23, 2^23)
+
 /// One WAV file in memory. Invariant: samples.size() is a multiple of
 /// channels (at least 1).
 struct WavData {
@@ -113,6 +118,11 @@ class WavBlockReader {
 
   /// A pass failed on this file (it could not be read again, or changed).
   bool failed() const;
+
+  /// read() of the channels [first, first + count) alone: `out` gets
+  /// `count` samples a frame. Every byte of the frames is still read; only
+  /// the chosen channels are converted.
+  Result<size_t> read_channels(float* out, size_t max_frames, uint16_t first, uint16_t count);
 
  private:
   WavBlockReader();

@@ -1,6 +1,7 @@
 #include "suite/src/json_reader.h"
 
 #include <cstdint>
+#include <unordered_set>
 
 #include "lib/src/utf8.h"
 
@@ -28,10 +29,12 @@ const JsonNode* JsonNode::at_path(std::string_view path) const {
 namespace {
 
 constexpr int kMaxDepth = 64;
+constexpr size_t kLinearLookup = 16;
 
 class Parser {
  public:
-  explicit Parser(std::string_view text) : text_(text) {}
+  Parser(std::string_view text, JsonArrays arrays, std::string_view keep_member)
+      : text_(text), arrays_(arrays), keep_member_(keep_member) {}
 
   Result<JsonNode> document() {
     JsonNode root;
@@ -72,16 +75,28 @@ class Parser {
     ++pos_;
     skip_blanks();
     if (consume('}')) return true;
+    // Names of a large object are looked up in a set, so that an object of
+    // many members takes linear time.
+    std::unordered_set<std::string> names;
     while (true) {
       skip_blanks();
       std::string name;
       if (pos_ >= text_.size() || text_[pos_] != '"') return fail("member name expected");
       if (!string(name)) return false;
-      if (node.find(name) != nullptr) return fail("duplicate member \"" + name + "\"");
+      const bool seen = node.members.size() < kLinearLookup ? node.find(name) != nullptr
+                                                            : names.contains(name);
+      if (seen) return fail("duplicate member \"" + name + "\"");
+      if (node.members.size() + 1 == kLinearLookup) {
+        for (const JsonMember& member : node.members) names.insert(member.name);
+      }
+      if (node.members.size() + 1 >= kLinearLookup) names.insert(name);
       skip_blanks();
       if (!consume(':')) return fail("':' expected");
       JsonNode member;
+      const bool keeping = keeping_;
+      if (depth == 0 && !keep_member_.empty() && name == keep_member_) keeping_ = true;
       if (!value(member, depth + 1)) return false;
+      keeping_ = keeping;
       node.members.push_back(JsonMember{std::move(name), std::move(member)});
       skip_blanks();
       if (consume('}')) return true;
@@ -97,7 +112,7 @@ class Parser {
     while (true) {
       JsonNode item;
       if (!value(item, depth + 1)) return false;
-      node.items.push_back(std::move(item));
+      if (arrays_ == JsonArrays::kKeep || keeping_) node.items.push_back(std::move(item));
       skip_blanks();
       if (consume(']')) return true;
       if (!consume(',')) return fail("',' or ']' expected");
@@ -221,12 +236,18 @@ class Parser {
   Result<JsonNode> failure() const { return Status::reported_error(error_); }
 
   std::string_view text_;
+  JsonArrays arrays_;
+  std::string_view keep_member_;  // a top-level member whose arrays are kept
+  bool keeping_ = false;          // inside it
   size_t pos_ = 0;
   std::string error_;
 };
 
 }  // namespace
 
-Result<JsonNode> parse_json_value(std::string_view text) { return Parser(text).document(); }
+Result<JsonNode> parse_json_value(std::string_view text, JsonArrays arrays,
+                                  std::string_view keep_member) {
+  return Parser(text, arrays, keep_member).document();
+}
 
 }  // namespace sonivex::suite

@@ -3,16 +3,16 @@
 #include <algorithm>
 #include <array>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <set>
-#include <sstream>
 #include <system_error>
 
 #include "cli/src/number_parse.h"
 #include "lib/src/platform/file_io.h"
 #include "lib/src/platform/fs_path.h"
 #include "lib/src/quote.h"
+#include "lib/src/utf8.h"
+#include "suite/src/line_reader.h"
 #include "suite/src/sha256.h"
 
 namespace sonivex::suite {
@@ -51,6 +51,36 @@ std::string_view column_name(Column column) {
   return {};
 }
 
+// A cell inside a message: quoted, and cut after 100 bytes (on a character
+// boundary) so that a huge cell makes a short message.
+std::string quote_cell(std::string_view cell) {
+  constexpr size_t kShown = 100;
+  if (cell.size() <= kShown) return quote(cell);
+  size_t cut = kShown;
+  // Back to the start of a UTF-8 sequence, at most three bytes.
+  for (int i = 0; i < 3 && cut > 0 && (static_cast<unsigned char>(cell[cut]) & 0xC0) == 0x80; ++i) {
+    --cut;
+  }
+  return quote(cell.substr(0, cut)) + "... (" + std::to_string(cell.size()) + " bytes)";
+}
+
+// Why `id` cannot name a row in every output alike, or nothing.
+std::optional<std::string> id_fault(std::string_view id) {
+  if (!is_valid_utf8(id)) return "not valid UTF-8";
+  for (const char c : id) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7F) return "a control character";
+  }
+  // C1 controls, U+0080 to U+009F: C2 80 to C2 9F in UTF-8.
+  for (size_t i = 0; i + 1 < id.size(); ++i) {
+    if (static_cast<unsigned char>(id[i]) == 0xC2 && static_cast<unsigned char>(id[i + 1]) >= 0x80 &&
+        static_cast<unsigned char>(id[i + 1]) <= 0x9F) {
+      return "a control character";
+    }
+  }
+  return std::nullopt;
+}
+
 std::vector<std::string_view> split(std::string_view line, char separator) {
   std::vector<std::string_view> cells;
   while (true) {
@@ -61,6 +91,8 @@ std::vector<std::string_view> split(std::string_view line, char separator) {
   }
 }
 
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
 class ManifestReader {
  public:
   ManifestReader(const std::string& path, const CompareOptions& defaults)
@@ -69,29 +101,38 @@ class ManifestReader {
     base_ = parent.empty() ? std::string() : parent + "/";
   }
 
+  // One line of the manifest, without its line feed.
+  Status line(std::string_view line, size_t line_number) {
+    last_line_ = line_number;
+    if (line_number == 1 && line.starts_with(kByteOrderMark)) line.remove_prefix(kByteOrderMark.size());
+    if (line.size() > kMaxManifestLineBytes) {
+      return error(line_number,
+                   "a line longer than " + std::to_string(kMaxManifestLineBytes) + " bytes");
+    }
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (line.empty()) return Status();
+    if (!header_seen_) {
+      header_seen_ = true;
+      return header(line, line_number);
+    }
+    rows_.emplace_back();
+    return row(line, line_number, rows_.back());
+  }
+
+  Result<std::vector<SuiteRow>> finish() {
+    if (!header_seen_) return error(std::max<size_t>(last_line_, 1), "no header line naming the columns");
+    return std::move(rows_);
+  }
+
   Result<std::vector<SuiteRow>> read(std::string_view text) {
     size_t line_number = 0;
-    bool header_seen = false;
-    std::vector<SuiteRow> rows;
     while (!text.empty()) {
       const size_t end = text.find('\n');
-      std::string_view line = text.substr(0, end);
+      const std::string_view one = text.substr(0, end);
       text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
-      ++line_number;
-      if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-      if (line.empty()) continue;
-      Status status;
-      if (!header_seen) {
-        status = header(line, line_number);
-        header_seen = true;
-      } else {
-        rows.emplace_back();
-        status = row(line, line_number, rows.back());
-      }
-      if (!status.ok()) return status;
+      if (Status status = line(one, ++line_number); !status.ok()) return status;
     }
-    if (!header_seen) return error(std::max<size_t>(line_number, 1), "no header line naming the columns");
-    return rows;
+    return finish();
   }
 
  private:
@@ -103,9 +144,9 @@ class ManifestReader {
     for (std::string_view cell : split(line, '\t')) {
       const auto known = std::find_if(kColumns.begin(), kColumns.end(),
                                       [&](const ColumnName& c) { return c.name == cell; });
-      if (known == kColumns.end()) return error(number, "unknown column " + quote(cell));
+      if (known == kColumns.end()) return error(number, "unknown column " + quote_cell(cell));
       if (std::find(columns_.begin(), columns_.end(), known->column) != columns_.end()) {
-        return error(number, "column " + quote(cell) + " given twice");
+        return error(number, "column " + quote_cell(cell) + " given twice");
       }
       columns_.push_back(known->column);
     }
@@ -150,7 +191,7 @@ class ManifestReader {
     }
     const auto [first, inserted] = ids_.emplace(row.id, number);
     if (!inserted) {
-      return error(number, "duplicate id " + quote(row.id) + " (first on line " +
+      return error(number, "duplicate id " + quote_cell(row.id) + " (first on line " +
                                std::to_string(first->second) + ")");
     }
     return Status();
@@ -160,8 +201,8 @@ class ManifestReader {
   Status number_cell(Column column, std::string_view text, size_t number,
                      const Result<T>& parsed, T& field) const {
     if (!parsed.ok()) {
-      return error(number, "bad " + std::string(column_name(column)) + " " + quote(text) + ": " +
-                               parsed.status().message());
+      return error(number, "bad " + std::string(column_name(column)) + " " + quote_cell(text) +
+                               ": " + parsed.status().message());
     }
     field = parsed.value();
     return Status();
@@ -169,7 +210,7 @@ class ManifestReader {
 
   Status flag_cell(Column column, std::string_view text, size_t number, bool& field) const {
     if (text != "0" && text != "1") {
-      return error(number, "bad " + std::string(column_name(column)) + " " + quote(text) +
+      return error(number, "bad " + std::string(column_name(column)) + " " + quote_cell(text) +
                                ": 0 or 1 expected");
     }
     field = text == "1";
@@ -180,7 +221,12 @@ class ManifestReader {
     CompareOptions& o = row.options;
     if (text.empty()) return Status();
     switch (column) {
-      case Column::kId: row.id = std::string(text); break;
+      case Column::kId:
+        if (const std::optional<std::string> fault = id_fault(text)) {
+          return error(number, "bad id " + quote_cell(text) + ": " + *fault);
+        }
+        row.id = std::string(text);
+        break;
       case Column::kRef: o.ref_wav = path_of(text); break;
       case Column::kCut: o.cut_wav = path_of(text); break;
       case Column::kMldMax: {
@@ -207,6 +253,9 @@ class ManifestReader {
   const CompareOptions& defaults_;
   std::vector<Column> columns_;
   std::map<std::string, size_t, std::less<>> ids_;
+  std::vector<SuiteRow> rows_;
+  bool header_seen_ = false;
+  size_t last_line_ = 0;
 };
 
 bool is_wav_name(const std::filesystem::path& path) {
@@ -255,13 +304,17 @@ Result<std::vector<SuiteRow>> parse_manifest(std::string_view text,
 
 Result<std::vector<SuiteRow>> read_manifest(const std::string& manifest_path,
                                             const CompareOptions& defaults, std::string* sha256) {
-  std::ifstream in(platform::fs_path(manifest_path), std::ios::binary);
-  if (!in) return Status::reported_error("cannot read manifest " + quote(manifest_path));
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (in.bad()) return Status::reported_error("cannot read manifest " + quote(manifest_path));
-  if (sha256 != nullptr) *sha256 = sha256_hex(text.str());
-  return parse_manifest(text.str(), manifest_path, defaults);
+  LineReader in("manifest", manifest_path, kMaxManifestLineBytes, kMaxManifestBytes);
+  Sha256 digest;
+  if (sha256 != nullptr) in.on_bytes([&digest](std::string_view bytes) { digest.update(bytes); });
+  if (Status status = in.open(); !status.ok()) return status;
+  ManifestReader reader(manifest_path, defaults);
+  for (std::string line; in.next(line);) {
+    if (Status status = reader.line(line, in.line_number()); !status.ok()) return status;
+  }
+  if (!in.status().ok()) return in.status();
+  if (sha256 != nullptr) *sha256 = digest.hex_digest();
+  return reader.finish();
 }
 
 Result<std::vector<SuiteRow>> pair_directories(const std::string& ref_dir,

@@ -7,10 +7,15 @@
 // cell takes the default). Values follow sonivex-cli's option grammar and
 // combination rules. Relative paths are relative to the manifest's folder.
 // Blank lines are skipped; a carriage return before the line feed is
-// dropped.
+// dropped; a UTF-8 byte order mark before the first line is skipped. A
+// manifest holds at most kMaxManifestBytes, a line at most
+// kMaxManifestLineBytes. An id is valid UTF-8 without control characters,
+// so that every output writes each id as it is and two ids never alike.
 #ifndef SONIVEX_SUITE_MANIFEST_H_
 #define SONIVEX_SUITE_MANIFEST_H_
 
+#include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,6 +25,9 @@
 #include "sonivex/status.h"
 
 namespace sonivex::suite {
+
+inline constexpr uint64_t kMaxManifestBytes = uint64_t{64} << 20;
+inline constexpr size_t kMaxManifestLineBytes = size_t{64} << 10;
 
 struct SuiteRow {
   std::string id;

@@ -62,6 +62,74 @@ TEST(ManifestTest, FaultsNameTheLine) {
   }
 }
 
+// What an attacker or a careless spreadsheet writes: ids that would break a
+// row line or look alike once written, huge cells, huge lines.
+TEST(ManifestTest, HostileCellsAndLinesAreRefusedWithShortMessages) {
+  const std::string huge_column(10 << 20, 'c');
+  const std::string long_line = "id\tref\tcut\na\tr.wav\t" + std::string(70000, 'x') + "\n";
+  struct Case {
+    const char* what;
+    std::string text;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"escape sequence in an id", "id\tref\tcut\n\x1b[2Jx\tr.wav\tc.wav\n",
+       "pkg/m.tsv:2: bad id \"\\u{1b}[2Jx\": a control character"},
+      {"carriage return inside an id", "id\tref\tcut\na\rb\tr.wav\tc.wav\n",
+       "pkg/m.tsv:2: bad id \"a\\rb\": a control character"},
+      {"C1 control in an id", "id\tref\tcut\na\xc2\x9b\tr.wav\tc.wav\n",
+       "pkg/m.tsv:2: bad id \"a\\u{9b}\": a control character"},
+      {"id that is not UTF-8", "id\tref\tcut\nx\xff\tr.wav\tc.wav\n",
+       "pkg/m.tsv:2: bad id \"x\\xFF\": not valid UTF-8"},
+      {"10 MB header cell", "id\tref\tcut\t" + huge_column + "\n",
+       "pkg/m.tsv:1: a line longer than 65536 bytes"},
+      {"line too long", long_line, "pkg/m.tsv:2: a line longer than 65536 bytes"},
+      {"long unknown column", "id\tref\tcut\t" + std::string(300, 'y') + "\n",
+       "pkg/m.tsv:1: unknown column \"" + std::string(100, 'y') + "\"... (300 bytes)"},
+      {"long bad number", "id\tref\tcut\tmld_max\na\tr.wav\tc.wav\t" + std::string(200, '9') + "x\n",
+       "pkg/m.tsv:2: bad mld_max \"" + std::string(100, '9') +
+           "\"... (201 bytes): invalid float literal"},
+      {"byte order mark not at the start", "\nid\tref\tcut\n\xEF\xBB\xBF" "a\tr.wav\tc.wav\n", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Result<std::vector<SuiteRow>> rows = parse(c.text);
+    if (c.message.empty()) {
+      // Inside a line a byte order mark is a character like any other.
+      ASSERT_TRUE(rows.ok()) << rows.status().message();
+      EXPECT_EQ((*rows)[0].id, "\xEF\xBB\xBF" "a");
+      continue;
+    }
+    ASSERT_FALSE(rows.ok());
+    EXPECT_EQ(rows.status(), Status::reported_error(c.message));
+    EXPECT_LT(rows.status().message().size(), 300u);
+  }
+}
+
+// Spreadsheets on Windows write a byte order mark before the first line.
+TEST(ManifestTest, AByteOrderMarkBeforeTheHeaderIsSkipped) {
+  const Result<std::vector<SuiteRow>> rows = parse("\xEF\xBB\xBFid\tref\tcut\r\na\tr.wav\tc.wav\r\n");
+  ASSERT_TRUE(rows.ok()) << rows.status().message();
+  EXPECT_EQ((*rows)[0].id, "a");
+}
+
+// An endless source (a device, a FIFO) or a file of one huge line ends with
+// a message naming it, not with all memory taken.
+TEST(ManifestTest, ReadingStopsAtTheBoundsOfAManifest) {
+  TempDir dir;
+  const std::string one_line = dir.write("one_line.tsv", std::string(1 << 20, 'x'));
+  EXPECT_EQ(read_manifest(one_line, {}).status(),
+            Status::reported_error(one_line + ":1: a line longer than 65536 bytes"));
+  const std::string missing = (dir.path() / "none.tsv").string();
+  EXPECT_EQ(read_manifest(missing, {}).status(),
+            Status::reported_error("cannot read manifest " + quote(missing) +
+                                   ": No such file or directory"));
+#if SONIVEX_POSIX_TESTS
+  EXPECT_EQ(read_manifest("/dev/zero", {}).status(),
+            Status::reported_error("/dev/zero:1: a line longer than 65536 bytes"));
+#endif
+}
+
 TEST(ManifestTest, CellsBecomeTheComparisonsOptions) {
   CompareOptions defaults;
   defaults.mld_max = 3.0f;

@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -20,7 +21,10 @@ namespace sonivex::suite {
 /// items are running or waiting for an earlier one: memory stays bounded
 /// when one slow item holds back the output. `tick(finished)` is called on
 /// the calling thread about every `tick_every` while waiting (for a progress
-/// display), when given. `work` must not throw.
+/// display), when given. `work` must not throw. When the system gives fewer
+/// threads than `jobs` (a limit on processes or threads), the threads it
+/// gives take all the items; when it gives none, the calling thread runs
+/// them one after the other.
 template <typename T>
 void run_in_order(size_t count, unsigned jobs, size_t window,
                   const std::function<T(size_t)>& work,
@@ -61,7 +65,21 @@ void run_in_order(size_t count, unsigned jobs, size_t window,
 
   std::vector<std::thread> threads;
   threads.reserve(jobs);
-  for (unsigned i = 0; i < jobs; ++i) threads.emplace_back(worker);
+  for (unsigned i = 0; i < jobs; ++i) {
+    try {
+      threads.emplace_back(worker);
+    } catch (const std::system_error&) {
+      break;  // no more threads to be had
+    }
+  }
+  if (threads.empty()) {
+    for (size_t next = 0; next < count; ++next) {
+      T result = work(next);
+      if (tick) tick(next + 1);
+      deliver(next, result);
+    }
+    return;
+  }
 
   for (size_t next = 0; next < count; ++next) {
     std::unique_lock lock(mutex);

@@ -3,7 +3,9 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
+#include <optional>
 
 #include "cli/src/text_report.h"
 #include "lib/src/markup_escape.h"
@@ -92,6 +94,26 @@ std::string text_of(const SuiteRow& row, const Result<Comparison>& outcome) {
   }
   if (outcome->report.bit_exact) return "";
   return render_text_report(outcome->report, row.options.ref_wav, row.options.cut_wav);
+}
+
+// A whole number written in digits alone (no sign, fraction or exponent)
+// from `min` to `max`; nothing otherwise.
+std::optional<uint64_t> whole_number(const JsonNode& node, uint64_t min, uint64_t max) {
+  const std::string& text = node.text;
+  if (node.type != JsonNode::Type::kNumber || text.empty() || text.size() > 19) return std::nullopt;
+  uint64_t value = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + static_cast<uint64_t>(c - '0');
+  }
+  if (value < min || value > max) return std::nullopt;
+  return value;
+}
+
+Status out_of_range(std::string_view name, const JsonNode& node, std::string_view range) {
+  std::string shown = node.text.substr(0, 40);
+  if (shown.size() < node.text.size()) shown += "...";
+  return Status::reported_error(std::string(name) + " " + shown + " is not " + std::string(range));
 }
 
 std::string string_of(const JsonNode* node) {
@@ -194,7 +216,11 @@ std::string run_row(const SuiteRow& row, uint64_t position, uint64_t rows,
 
 Result<RowLine> read_row_line(std::string_view line) {
   if (!line.empty() && line.back() == '\n') line.remove_suffix(1);
-  Result<JsonNode> parsed = parse_json_value(line);
+  // The per-segment lists are not needed here: checked, not kept.
+  // The document's lists (per-segment values at the full detail) are only
+  // checked; the suite member's (the plot's columns, the paths at fault)
+  // are what the outputs are made from.
+  Result<JsonNode> parsed = parse_json_value(line, JsonArrays::kCheckOnly, "suite");
   if (!parsed.ok()) return parsed.status();
   const JsonNode& json = *parsed;
   RowLine out;
@@ -223,13 +249,26 @@ Result<RowLine> read_row_line(std::string_view line) {
                                   "sonivex-suite that recorded no run, or not of sonivex-suite)");
   }
   r.id = id->text;
-  r.seconds = std::strtod(seconds->text.c_str(), nullptr);
-  r.row = std::strtoull(row->text.c_str(), nullptr, 10);
-  r.rows = std::strtoull(rows->text.c_str(), nullptr, 10);
-  if (r.row < 1 || r.row > r.rows) {
-    return Status::reported_error("suite.row " + row->text + " is not within 1.." + rows->text);
+  // Every number is checked before it is used, in what it may hold.
+  const std::optional<uint64_t> rows_value = whole_number(*rows, 1, kMaxSuiteRows);
+  if (!rows_value) {
+    return out_of_range("suite.rows", *rows,
+                        "a whole number from 1 to " + std::to_string(kMaxSuiteRows));
   }
-  r.exit_status = std::atoi(exit_status->text.c_str());
+  r.rows = *rows_value;
+  const std::optional<uint64_t> row_value = whole_number(*row, 1, r.rows);
+  if (!row_value) {
+    return Status::reported_error("suite.row " + row->text.substr(0, 40) + " is not within 1.." +
+                                  rows->text);
+  }
+  r.row = *row_value;
+  r.seconds = std::strtod(seconds->text.c_str(), nullptr);
+  if (!(r.seconds >= 0.0 && r.seconds <= kMaxRowSeconds) || seconds->text.front() == '-') {
+    return out_of_range("seconds", *seconds, "a number of seconds from 0 to 1e9");
+  }
+  const std::optional<uint64_t> status_value = whole_number(*exit_status, 0, 255);
+  if (!status_value) return out_of_range("verdict.exit_status", *exit_status, "an exit status");
+  r.exit_status = static_cast<int>(*status_value);
   const JsonNode* accepted_by = json.at_path("verdict.accepted_by");
   r.accepted_by = string_of(accepted_by);
   if (result->text == "bit_exact") {
@@ -245,7 +284,9 @@ Result<RowLine> read_row_line(std::string_view line) {
   r.threshold = string_of(json.at_path("suite.threshold"));
   if (const JsonNode* channel = json.at_path("suite.max_channel");
       channel != nullptr && channel->type == Type::kNumber) {
-    r.max_channel = std::strtoull(channel->text.c_str(), nullptr, 10);
+    // A WAV file has at most 65535 channels.
+    r.max_channel = whole_number(*channel, 0, 65534);
+    if (!r.max_channel) return out_of_range("suite.max_channel", *channel, "a channel");
   }
   r.message = string_of(json.find("error"));
   r.text_report = string_of(json.at_path("suite.text_report"));

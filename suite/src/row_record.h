@@ -88,7 +88,17 @@ struct RowLine {
 std::string run_row(const SuiteRow& row, uint64_t position, uint64_t rows,
                     const RowContext& context);
 
-/// Reads a line written by run_row (with or without its newline).
+/// The most rows a line may claim its manifest has, and the most seconds a
+/// row may claim it took (a manifest of at most kMaxManifestBytes has far
+/// fewer rows; a row of a billion seconds is no row of this program).
+inline constexpr uint64_t kMaxSuiteRows = 1'000'000'000;
+inline constexpr double kMaxRowSeconds = 1e9;
+
+/// Reads a line written by run_row (with or without its newline). Every
+/// number is checked for range before use: suite.rows from 1 to
+/// kMaxSuiteRows, suite.row from 1 to suite.rows, seconds from 0 to
+/// kMaxRowSeconds, verdict.exit_status from 0 to 255, suite.max_channel a
+/// channel of a WAV file.
 Result<RowLine> read_row_line(std::string_view line);
 
 }  // namespace sonivex::suite

@@ -191,6 +191,52 @@ TEST(RowRecordTest, LineOfATenSecondStereoPairStaysSmallUnlessTheListsAreAsked) 
   EXPECT_GT(full.size(), 3 * summary.size()) << full.size();
 }
 
+// Numbers of a shard line are checked before use: a merge never sizes a
+// table, formats a time or picks a channel by a number it has not checked.
+TEST(RowRecordTest, NumbersOutOfRangeAreRefusedWithAMessage) {
+  const auto line = [](const std::string& seconds, const std::string& row, const std::string& rows,
+                       const std::string& exit_status = "1", const std::string& channel = "0") {
+    return "{\"id\": \"a\", \"seconds\": " + seconds +
+           ", \"suite\": {\"run_id\": \"r\", \"manifest_sha256\": \"m\", \"row\": " + row +
+           ", \"rows\": " + rows + ", \"max_channel\": " + channel +
+           "}, \"verdict\": {\"result\": \"differ\", \"exit_status\": " + exit_status + "}}";
+  };
+  struct Case {
+    std::string line;
+    std::string message;
+  };
+  const Case cases[] = {
+      {line("1", "1", "-1"), "suite.rows -1 is not a whole number from 1 to 1000000000"},
+      {line("1", "1", "1e11"), "suite.rows 1e11 is not a whole number from 1 to 1000000000"},
+      {line("1", "1", "100000000000"),
+       "suite.rows 100000000000 is not a whole number from 1 to 1000000000"},
+      {line("1", "1", "2.0"), "suite.rows 2.0 is not a whole number from 1 to 1000000000"},
+      {line("1", "1", "99999999999999999999999"),
+       "suite.rows 99999999999999999999999 is not a whole number from 1 to 1000000000"},
+      {line("1", "0", "3"), "suite.row 0 is not within 1..3"},
+      {line("1", "4", "3"), "suite.row 4 is not within 1..3"},
+      {line("1", "1e0", "3"), "suite.row 1e0 is not within 1..3"},
+      {line("1e999", "1", "3"), "seconds 1e999 is not a number of seconds from 0 to 1e9"},
+      {line("-5", "1", "3"), "seconds -5 is not a number of seconds from 0 to 1e9"},
+      {line("-0", "1", "3"), "seconds -0 is not a number of seconds from 0 to 1e9"},
+      {line("1e10", "1", "3"), "seconds 1e10 is not a number of seconds from 0 to 1e9"},
+      {line("1", "1", "3", "256"), "verdict.exit_status 256 is not an exit status"},
+      {line("1", "1", "3", "-1"), "verdict.exit_status -1 is not an exit status"},
+      {line("1", "1", "3", "1", "70000"), "suite.max_channel 70000 is not a channel"},
+      {line("1", "1", "3", "1", "-1"), "suite.max_channel -1 is not a channel"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    EXPECT_EQ(read_row_line(c.line).status(), Status::reported_error(c.message));
+  }
+  const Result<RowLine> fine = read_row_line(line("0.25", "3", "3", "101", "2"));
+  ASSERT_TRUE(fine.ok()) << fine.status().message();
+  EXPECT_EQ(fine->record.rows, 3u);
+  EXPECT_EQ(fine->record.seconds, 0.25);
+  EXPECT_EQ(fine->record.exit_status, 101);
+  EXPECT_EQ(fine->record.max_channel, 2u);
+}
+
 TEST(RowRecordTest, RefusesLinesThatAreNotTheSuites) {
   const char* bad[] = {
       "",

@@ -4,7 +4,6 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <set>
 #include <string>
@@ -21,6 +20,7 @@
 #include "suite/src/command_line.h"
 #include "suite/src/html_report.h"
 #include "suite/src/junit_report.h"
+#include "suite/src/line_reader.h"
 #include "suite/src/manifest.h"
 #include "suite/src/ordered_runner.h"
 #include "suite/src/output_file.h"
@@ -323,13 +323,31 @@ int run_rows(const RunCommand& command) {
   return outputs.finish(run.wall_seconds, run);
 }
 
-// Where each row of the shards is: file and line, checked to be one
-// complete manifest's rows, each once, in order within each file, all of one
-// run over one manifest, each file ending with its end record.
+// Bounds of a shard file: a line of a long differing pair carries its
+// per-segment lists and plot; no line of this program comes near the limit.
+constexpr size_t kMaxShardLineBytes = size_t{256} << 20;
+constexpr uint64_t kMaxShardFileBytes = uint64_t{64} << 30;
+
+bool is_blank(const std::string& line) {
+  return line.find_first_not_of(" \t\r") == std::string::npos;
+}
+
+// The next line of a shard that is not blank.
+bool next_row_line(LineReader& in, std::string& line) {
+  while (in.next(line)) {
+    if (!is_blank(line)) return true;
+  }
+  return false;
+}
+
+// Where each row of the shards is, checked to be one complete manifest's
+// rows, each once, in order within each file, all of one run over one
+// manifest, each file ending with its end record. Memory goes with the lines
+// the files hold, never with the number of rows a line claims.
 struct ShardIndex {
   std::vector<size_t> file_of_row;  // by row - 1
+  std::vector<RowRecord> plotted;   // row, rows and id of the rows with a plot
   RunEnd run;                       // what the merged outputs say of the run
-  std::vector<RowRecord> plotted;   // the rows with a plot
 };
 
 // Whose run and manifest the shards are: the first file's, which every
@@ -366,32 +384,37 @@ class RunCheck {
 };
 
 Result<ShardIndex> index_shards(const std::vector<std::string>& inputs) {
+  struct Seen {
+    uint64_t row;
+    size_t file;
+    size_t line;
+    size_t order;  // position in reading order
+  };
+  std::vector<Seen> seen;
   ShardIndex index;
-  std::vector<std::string> seen_at;  // "file:line" by row - 1
   uint64_t rows = 0;
   std::string rows_from;
   RunCheck run_check;
   bool first_end = true;
+  const auto where = [&](size_t file, size_t line) {
+    return inputs[file] + ":" + std::to_string(line);
+  };
   for (size_t f = 0; f < inputs.size(); ++f) {
-    std::ifstream in(platform::fs_path(inputs[f]), std::ios::binary);
-    if (!in) return Status::reported_error("cannot read " + quote(inputs[f]));
+    LineReader in("shard file", inputs[f], kMaxShardLineBytes, kMaxShardFileBytes);
+    if (Status status = in.open(); !status.ok()) return status;
     uint64_t previous = 0;
-    size_t number = 0;
     uint64_t row_lines = 0;
     std::optional<RunEnd> end;
-    for (std::string line; std::getline(in, line);) {
-      ++number;
-      const std::string where = inputs[f] + ":" + std::to_string(number);
-      if (end) {
-        return Status::reported_error(where + ": a line after the end record of the shard");
-      }
+    for (std::string line; next_row_line(in, line);) {
+      const std::string here = where(f, in.line_number());
+      if (end) return Status::reported_error(here + ": a line after the end record of the shard");
       if (is_run_end_line(line)) {
         Result<RunEnd> read = read_run_end(line);
-        if (!read.ok()) return Status::reported_error(where + ": " + read.status().message());
-        SONIVEX_RETURN_IF_ERROR(run_check.check(inputs[f], where, read->run_id,
-                                                read->manifest_sha256));
+        if (!read.ok()) return Status::reported_error(here + ": " + read.status().message());
+        SONIVEX_RETURN_IF_ERROR(
+            run_check.check(inputs[f], here, read->run_id, read->manifest_sha256));
         if (read->lines != row_lines) {
-          return Status::reported_error(where + ": the end record counts " +
+          return Status::reported_error(here + ": the end record counts " +
                                         std::to_string(read->lines) + " rows, but the file has " +
                                         std::to_string(row_lines));
         }
@@ -399,30 +422,23 @@ Result<ShardIndex> index_shards(const std::vector<std::string>& inputs) {
         continue;
       }
       Result<RowLine> parsed = read_row_line(line);
-      if (!parsed.ok()) return Status::reported_error(where + ": " + parsed.status().message());
+      if (!parsed.ok()) return Status::reported_error(here + ": " + parsed.status().message());
       const RowRecord& r = parsed->record;
-      SONIVEX_RETURN_IF_ERROR(run_check.check(inputs[f], where, r.run_id, r.manifest_sha256));
+      SONIVEX_RETURN_IF_ERROR(run_check.check(inputs[f], here, r.run_id, r.manifest_sha256));
       ++row_lines;
       if (rows == 0) {
         rows = r.rows;
-        rows_from = where;
-        index.file_of_row.assign(rows, 0);
-        seen_at.assign(rows, "");
+        rows_from = here;
       } else if (r.rows != rows) {
-        return Status::reported_error(where + ": a manifest of " + std::to_string(r.rows) +
+        return Status::reported_error(here + ": a manifest of " + std::to_string(r.rows) +
                                       " rows, but " + rows_from + " has " + std::to_string(rows));
       }
       if (r.row <= previous) {
-        return Status::reported_error(where + ": row " + std::to_string(r.row) + " after row " +
+        return Status::reported_error(here + ": row " + std::to_string(r.row) + " after row " +
                                       std::to_string(previous) + " (a shard's rows are in order)");
       }
       previous = r.row;
-      if (!seen_at[r.row - 1].empty()) {
-        return Status::reported_error(where + ": row " + std::to_string(r.row) + " again (first at " +
-                                      seen_at[r.row - 1] + ")");
-      }
-      seen_at[r.row - 1] = where;
-      index.file_of_row[r.row - 1] = f;
+      seen.push_back({r.row, f, in.line_number(), seen.size()});
       if (r.has_plot) {
         RowRecord& plotted = index.plotted.emplace_back();
         plotted.row = r.row;
@@ -430,7 +446,7 @@ Result<ShardIndex> index_shards(const std::vector<std::string>& inputs) {
         plotted.id = r.id;
       }
     }
-    if (in.bad()) return Status::reported_error("cannot read " + quote(inputs[f]));
+    if (!in.status().ok()) return in.status();
     if (!end) {
       return Status::reported_error(inputs[f] +
                                     ": the shard did not finish (no end record after its rows)");
@@ -451,13 +467,31 @@ Result<ShardIndex> index_shards(const std::vector<std::string>& inputs) {
       run.wall_seconds = std::max(run.wall_seconds, end->wall_seconds);
     }
   }
-  if (rows == 0) return Status::reported_error("the shard files hold no rows");
+  if (seen.empty()) return Status::reported_error("the shard files hold no rows");
+  std::stable_sort(seen.begin(), seen.end(),
+                   [](const Seen& a, const Seen& b) { return a.row < b.row; });
+  // A row given twice: the one read second that was read first of all.
+  const Seen* again = nullptr;
+  const Seen* first = nullptr;
+  for (size_t i = 1; i < seen.size(); ++i) {
+    if (seen[i].row == seen[i - 1].row && (again == nullptr || seen[i].order < again->order)) {
+      again = &seen[i];
+      first = &seen[i - 1];
+    }
+  }
+  if (again != nullptr) {
+    return Status::reported_error(where(again->file, again->line) + ": row " +
+                                  std::to_string(again->row) + " again (first at " +
+                                  where(first->file, first->line) + ")");
+  }
   for (uint64_t row = 1; row <= rows; ++row) {
-    if (seen_at[row - 1].empty()) {
+    if (row > seen.size() || seen[row - 1].row != row) {
       return Status::reported_error("row " + std::to_string(row) + " of " + std::to_string(rows) +
                                     " is in none of the files (is a shard missing?)");
     }
   }
+  index.file_of_row.reserve(seen.size());
+  for (const Seen& s : seen) index.file_of_row.push_back(s.file);
   index.run.shard = Shard{1, 1};
   index.run.rows = rows;
   return index;
@@ -481,14 +515,21 @@ int merge(const MergeCommand& command) {
 
   SuiteOutputs outputs(command.outputs);
   if (Status status = outputs.open(); !status.ok()) return input_fault(status.message());
-  std::vector<std::ifstream> files;
+  std::vector<std::unique_ptr<LineReader>> files;
   for (const std::string& input : command.inputs) {
-    files.emplace_back(platform::fs_path(input), std::ios::binary);
+    files.push_back(
+        std::make_unique<LineReader>("shard file", input, kMaxShardLineBytes, kMaxShardFileBytes));
+    if (Status status = files.back()->open(); !status.ok()) return input_fault(status.message());
   }
-  for (size_t file : index->file_of_row) {
+  for (size_t i = 0; i < index->file_of_row.size(); ++i) {
+    const size_t file = index->file_of_row[i];
     std::string line;
-    std::getline(files[file], line);
-    Result<RowLine> parsed = read_row_line(line);
+    Result<RowLine> parsed = next_row_line(*files[file], line)
+                                 ? read_row_line(line)
+                                 : Result<RowLine>(Status::reported_error("a line is missing"));
+    if (parsed.ok() && parsed->record.row != i + 1) {
+      parsed = Status::reported_error("row " + std::to_string(i + 1) + " is not where it was");
+    }
     if (!parsed.ok()) {
       return input_fault(command.inputs[file] + " changed while merging: " +
                          parsed.status().message());
