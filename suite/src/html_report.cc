@@ -28,7 +28,7 @@ th button:focus-visible { outline: 2px solid #1f5fa8; outline-offset: -2px; }
 th[aria-sort=ascending] button::after { content: " \25b2"; }
 th[aria-sort=descending] button::after { content: " \25bc"; }
 td { overflow-wrap: anywhere; }
-td.num { text-align: right; font-variant-numeric: tabular-nums; }
+td.num { text-align: right; font-variant-numeric: tabular-nums; white-space: nowrap; }
 tr.bit_exact td.verdict { color: #1a7f37; } tr.accepted td.verdict { color: #2f6f9f; }
 tr.differ td.verdict { color: #c62828; font-weight: bold; }
 tr.error td.verdict, tr.fatal td.verdict { color: #8e24aa; font-weight: bold; }
@@ -109,9 +109,17 @@ constexpr std::string_view kScript = R"(<script>
 
 // A column head: a button (reachable by keyboard) that sorts by the column.
 std::string head(std::string_view label, std::string_view attributes = {}) {
+  // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) on a literal
+  // plus a string.
   std::string html = "<th";
-  if (!attributes.empty()) html += " " + std::string(attributes);
-  return html + "><button type=\"button\">" + std::string(label) + "</button></th>";
+  if (!attributes.empty()) {
+    html += ' ';
+    html += attributes;
+  }
+  html += "><button type=\"button\">";
+  html += label;
+  html += "</button></th>";
+  return html;
 }
 
 std::string cell(std::string_view text, std::string_view css_class = {},
@@ -134,7 +142,7 @@ std::string render_html(const std::vector<RowRecord>& records, const Totals& tot
   html += "<h1>" + xml_text(run.suite_name) + "</h1>\n";
   html += "<p class=\"run\"><span>run " + xml_text(run.run_id) + "</span><span>started " +
           xml_text(run.started) + "</span><span>sonivex-suite " + xml_text(run.version) +
-          "</span><span>wall time: " + seconds_text(run.wall_seconds) + " s</span></p>\n";
+          "</span></p>\n";
   html += "<p class=\"totals\"><span>pairs: " + std::to_string(totals.pairs) +
           "</span><span>bit-exact: " + std::to_string(totals.bit_exact) +
           "</span><span>accepted: " + std::to_string(totals.accepted) +
