@@ -1,4 +1,4 @@
-// The bytes of each WAV file of a comparison as the comparison reads them,
+// The bytes of each input file of a comparison as the comparison reads them,
 // for callers that record what they compared (a content digest of each
 // file) without reading the files a second time.
 #ifndef SONIVEX_INPUT_OBSERVER_H_
@@ -11,13 +11,14 @@
 
 namespace sonivex {
 
-/// Told the bytes of each WAV file (kRefWav, kCutWav) of compare_files, on the thread that
+/// Told the bytes of each input file of compare_files, on the thread that
 /// called it: for each file, bytes() in file order from the first byte, each
 /// byte once whatever the passes over it, and end() once the last byte of
 /// the file has been told. A file that could not be read to its end (it
 /// cannot be opened, a read fails, the comparison stops on a fault of the
 /// file itself) gets no end(). Bytes the comparison does not need (chunks it
 /// skips, what follows the samples) are read for the observer only, once.
+/// A trace, read whole, is told at once when it has been read.
 class InputObserver {
  public:
   virtual ~InputObserver() = default;

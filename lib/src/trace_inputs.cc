@@ -1,6 +1,9 @@
 #include "lib/src/trace_inputs.h"
 
+#include <functional>
 #include <memory>
+#include <span>
+#include <string_view>
 #include <variant>
 
 #include "lib/src/check.h"
@@ -35,20 +38,33 @@ Result<SharedTsmMapping> jbm_mapping(const std::vector<JbmTraceEntry>& entries,
       std::make_shared<const TsmMapping>(std::get<TsmMapping>(std::move(*converted))));
 }
 
+// What tells the comparison's input observer a trace's bytes: the trace is
+// read whole, so its text at once.
+std::function<void(std::string_view)> teller(InputObserver* observer, InputFile file) {
+  if (observer == nullptr) return {};
+  return [observer, file](std::string_view text) {
+    observer->bytes(file, std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(text.data()),
+                                                   text.size()));
+    observer->end(file);
+  };
+}
+
 }  // namespace
 
 Result<TraceMappings> obtain_mappings(const CompareOptions& options, const TracedWav& ref,
                                       const TracedWav& cut) {
   TraceMappings mappings;
   if (options.ref_jbm_trace) {
-    Result<std::vector<JbmTraceEntry>> entries = read_jbm_trace(*options.ref_jbm_trace);
+    Result<std::vector<JbmTraceEntry>> entries = read_jbm_trace(
+        *options.ref_jbm_trace, teller(options.input_observer, InputFile::kRefJbmTrace));
     if (!entries.ok()) return entries.status().about(InputFile::kRefJbmTrace);
     SONIVEX_ASSIGN_OR_RETURN(mappings.ref,
                              jbm_mapping(*entries, ref, options.frame_size_ms, "ref trace",
                                          InputFile::kRefJbmTrace, InputFile::kRefWav));
   }
   if (options.cut_jbm_trace) {
-    Result<std::vector<JbmTraceEntry>> entries = read_jbm_trace(*options.cut_jbm_trace);
+    Result<std::vector<JbmTraceEntry>> entries = read_jbm_trace(
+        *options.cut_jbm_trace, teller(options.input_observer, InputFile::kCutJbmTrace));
     if (!entries.ok()) return entries.status().about(InputFile::kCutJbmTrace);
     if (options.cut_jbm_trace_epf) {
       // An output: no input is at fault.
@@ -58,7 +74,8 @@ Result<TraceMappings> obtain_mappings(const CompareOptions& options, const Trace
                              jbm_mapping(*entries, cut, options.frame_size_ms, "cut trace",
                                          InputFile::kCutJbmTrace, InputFile::kCutWav));
   } else if (options.tsm_trace) {
-    Result<TsmMapping> mapping = read_tsm_trace(*options.tsm_trace);
+    Result<TsmMapping> mapping = read_tsm_trace(
+        *options.tsm_trace, teller(options.input_observer, InputFile::kTsmTrace));
     if (!mapping.ok()) return mapping.status().about(InputFile::kTsmTrace);
     mappings.cut = std::make_shared<const TsmMapping>(std::move(*mapping));
   }

@@ -1,5 +1,6 @@
 #include "suite/src/row_record.h"
 
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -39,7 +40,8 @@ std::string json_float(float value) {
   return std::isfinite(value) ? text : json_string(text);
 }
 
-// The SHA-256 of each WAV file of a comparison, fed as the comparison reads.
+// The SHA-256 of each input file of a comparison, fed as the comparison
+// reads.
 class InputDigests : public InputObserver {
  public:
   void bytes(InputFile file, std::span<const uint8_t> bytes) override {
@@ -58,9 +60,8 @@ class InputDigests : public InputObserver {
     Sha256 digest;
     std::string hex;
   };
-  Side& side(InputFile file) { return file == InputFile::kRefWav ? ref_ : cut_; }
-  Side ref_;
-  Side cut_;
+  Side& side(InputFile file) { return sides_[static_cast<size_t>(file)]; }
+  std::array<Side, 5> sides_;
 };
 
 Result<Comparison> compare_row(const SuiteRow& row, const CompareOptions& options) {
@@ -160,6 +161,27 @@ std::string options_json(const CompareOptions& o) {
          ", \"tsm_trace\": " + optional_path(o.tsm_trace) + "}";
 }
 
+// Each input file of the row with its digest: the WAV files, then the
+// traces it names.
+std::string inputs_json(const CompareOptions& o, InputDigests& digests) {
+  const auto file = [&](const char* name, const std::string& path, InputFile which) {
+    return std::string("\"") + name + "\": {\"path\": " + json_string(path) +
+           ", \"sha256\": " + digests.json(which) + "}";
+  };
+  std::string json = "{";
+  json += file("ref", o.ref_wav, InputFile::kRefWav);
+  json += ", ";
+  json += file("cut", o.cut_wav, InputFile::kCutWav);
+  if (o.ref_jbm_trace) {
+    json += ", " + file("ref_jbm_trace", *o.ref_jbm_trace, InputFile::kRefJbmTrace);
+  }
+  if (o.cut_jbm_trace) {
+    json += ", " + file("cut_jbm_trace", *o.cut_jbm_trace, InputFile::kCutJbmTrace);
+  }
+  if (o.tsm_trace) json += ", " + file("tsm_trace", *o.tsm_trace, InputFile::kTsmTrace);
+  return json + "}";
+}
+
 }  // namespace
 
 std::string run_row(const SuiteRow& row, uint64_t position, uint64_t rows,
@@ -197,11 +219,7 @@ std::string run_row(const SuiteRow& row, uint64_t position, uint64_t rows,
                      ", \"threshold\": " +
                      (row.options.mld_max ? json_float(*row.options.mld_max) : "null") +
                      ", \"max_channel\": " + channel + ", \"options\": " + options_json(options) +
-                     ", \"inputs\": {\"ref\": {\"path\": " + json_string(options.ref_wav) +
-                     ", \"sha256\": " + digests.json(InputFile::kRefWav) +
-                     "}, \"cut\": {\"path\": " + json_string(options.cut_wav) +
-                     ", \"sha256\": " + digests.json(InputFile::kCutWav) +
-                     "}}, \"fault\": " +
+                     ", \"inputs\": " + inputs_json(options, digests) + ", \"fault\": " +
                      (outcome.ok() ? std::string("null") : fault_json(options, outcome.status())) +
                      ", \"text_report\": " + json_string(text) + ", \"plot\": " + plot + "}";
   // The document's own members follow: it is one object on one line.

@@ -7,12 +7,14 @@
 // The line:
 //   {"id": ID, "seconds": S, "suite": {"run_id": RUN, "manifest_sha256": D,
 //    "row": R, "rows": M, "threshold": T, "max_channel": C,
-//    "options": OPTIONS, "inputs": {"ref": FILE, "cut": FILE},
+//    "options": OPTIONS, "inputs": {"ref": FILE, "cut": FILE, <traces>},
 //    "fault": FAULT, "text_report": TEXT, "plot": PLOT}, <document>}
 // RUN is the run's id and D the digest of its manifest (see run_identity.h
 // and manifest_digest); R is the row's 1-based position in the manifest of
 // M rows; T the MLD threshold or null; C the channel holding the overall
-// MLD or null; OPTIONS the row's comparison settings; FILE {"path": P,
+// MLD or null; OPTIONS the row's comparison settings; <traces> the
+// "ref_jbm_trace", "cut_jbm_trace" and "tsm_trace" the row names, each a
+// FILE too; FILE {"path": P,
 // "sha256": H}, H the SHA-256 of the file's bytes as the comparison read
 // them, null when it could not be read to its end; FAULT, for a row that
 // could not be compared, {"side": "ref"|"cut"|"pair", "paths": [P, ...]}

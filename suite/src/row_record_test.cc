@@ -150,6 +150,18 @@ TEST(RowRecordTest, LineRecordsTheDigestOfEachInputFile) {
   }
 }
 
+// A trace the row names is an input too: its digest is of the text read.
+TEST(RowRecordTest, LineRecordsTheDigestOfATrace) {
+  SuiteRow row = row_of("traced", fixture("tone_ref.wav"), fixture("tone_ref.wav"));
+  const std::string trace = std::string(SONIVEX_FIXTURES_DIR) + "/traces/tsm_trace.txt";
+  row.options.tsm_trace = trace;
+  const std::string line = run_row(row, 1, 1, kSummary);
+  EXPECT_NE(line.find("\"tsm_trace\": {\"path\": \"" + trace + "\", \"sha256\": \"" +
+                      file_digest(trace) + "\"}"),
+            std::string::npos)
+      << line;
+}
+
 // The plot drawn from a line's pixel columns is the one sonivex-cli --plot
 // draws from the whole comparison, to the byte.
 TEST(RowRecordTest, PlotDrawnFromTheLineIsTheProgramsPlot) {

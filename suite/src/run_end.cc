@@ -36,15 +36,30 @@ bool read_count(const JsonNode& end, const char* name, uint64_t& out) {
 bool is_run_end_line(std::string_view line) { return line.starts_with(kEndStart); }
 
 std::string run_end_line(const RunEnd& end) {
-  return std::string(kEndStart) + "{\"run_id\": " + json_string(end.run_id) +
-         ", \"manifest_sha256\": " + json_string(end.manifest_sha256) + ", \"shard\": \"" +
-         std::to_string(end.shard.index) + "/" + std::to_string(end.shard.count) +
-         "\", \"rows\": " + std::to_string(end.rows) + ", \"lines\": " +
-         std::to_string(end.lines) + ", \"started\": " + json_string(end.started) +
-         ", \"finished\": " + json_string(end.finished) +
-         ", \"wall_seconds\": " + seconds_text(end.wall_seconds) +
-         ", \"tool\": \"sonivex-suite\", \"version\": " + json_string(end.version) +
-         ", \"suite_name\": " + json_string(end.suite_name) + "}}\n";
+  // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) on a literal
+  // plus a string.
+  std::string line(kEndStart);
+  const auto member = [&line](std::string_view name, const std::string& json) {
+    line += line.back() == '{' ? "\"" : ", \"";
+    line += name;
+    line += "\": ";
+    line += json;
+  };
+  line += '{';
+  member("run_id", json_string(end.run_id));
+  member("manifest_sha256", json_string(end.manifest_sha256));
+  member("shard", json_string(std::to_string(end.shard.index) + "/" +
+                              std::to_string(end.shard.count)));
+  member("rows", std::to_string(end.rows));
+  member("lines", std::to_string(end.lines));
+  member("started", json_string(end.started));
+  member("finished", json_string(end.finished));
+  member("wall_seconds", seconds_text(end.wall_seconds));
+  member("tool", json_string("sonivex-suite"));
+  member("version", json_string(end.version));
+  member("suite_name", json_string(end.suite_name));
+  line += "}}\n";
+  return line;
 }
 
 Result<RunEnd> read_run_end(std::string_view line) {
