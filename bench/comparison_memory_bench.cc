@@ -22,6 +22,7 @@
 #include <filesystem>
 #include <string>
 
+#include "lib/reference/compare_whole_files.h"
 #include "lib/src/compare_paths.h"
 #include "sonivex/compare.h"
 

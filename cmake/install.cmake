@@ -5,8 +5,11 @@
 #   share/man/man1/sonivex-cli.1
 #   share/man/man1/sonivex-suite.1
 #   include/sonivex/*.h                    the public API
-#   lib/libsonivex.a, lib/libsonivex_mld.a the comparison library and the
-#                                          loudness engine it links
+#   lib/libsonivex.a, lib/libsonivex_mld.a, the comparison library, the
+#   lib/libsonivex_support.a               loudness engine and the support code
+#                                          it links; or, built with
+#                                          BUILD_SHARED_LIBS, the shared
+#   lib/libsonivex.so.X.Y.Z                library alone (SOVERSION X.Y)
 #   lib/cmake/sonivex/                     find_package(sonivex) -> sonivex::sonivex
 #   lib/pkgconfig/sonivex.pc               pkg-config --cflags --libs sonivex
 # The straightforward engine (mld/reference), the tests, the benchmarks and
@@ -25,13 +28,24 @@ add_library(sonivex::mld ALIAS sonivex_mld)
 
 install(TARGETS sonivex-cli sonivex-suite
   RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(TARGETS sonivex_lib sonivex_mld
+# A static library's users link what it links privately as well: the
+# loudness engine and the support code (operating system, quoting, numbers)
+# come along as libraries of their own, without headers.
+set(SONIVEX_INSTALLED_LIBRARIES sonivex_lib)
+if(NOT BUILD_SHARED_LIBS)
+  list(APPEND SONIVEX_INSTALLED_LIBRARIES sonivex_mld sonivex_support)
+endif()
+install(TARGETS ${SONIVEX_INSTALLED_LIBRARIES}
   EXPORT sonivexTargets
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
-  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
+  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
+  RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/include/sonivex
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}
   FILES_MATCHING PATTERN "*.h")
+install(FILES ${PROJECT_BINARY_DIR}/include/sonivex/version.h
+  ${PROJECT_BINARY_DIR}/include/sonivex/export.h
+  DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/sonivex)
 install(FILES ${PROJECT_SOURCE_DIR}/docs/sonivex-cli.1 ${PROJECT_SOURCE_DIR}/docs/sonivex-suite.1
   DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
@@ -60,11 +74,16 @@ install(FILES
 file(RELATIVE_PATH SONIVEX_PC_TO_PREFIX
   /prefix/${CMAKE_INSTALL_LIBDIR}/pkgconfig /prefix)
 string(REGEX REPLACE "/$" "" SONIVEX_PC_TO_PREFIX "${SONIVEX_PC_TO_PREFIX}")
-# Static libraries: their own dependencies belong in Libs, not Libs.private.
-set(SONIVEX_PC_DL_LIBS "")
-foreach(lib IN LISTS CMAKE_DL_LIBS)
-  string(APPEND SONIVEX_PC_DL_LIBS " -l${lib}")
-endforeach()
+# A static library's own dependencies belong in Libs, not Libs.private; a
+# shared one carries them itself.
+if(BUILD_SHARED_LIBS)
+  set(SONIVEX_PC_LIBS "-lsonivex")
+else()
+  set(SONIVEX_PC_LIBS "-lsonivex -lsonivex_mld -lsonivex_support -pthread")
+  foreach(lib IN LISTS CMAKE_DL_LIBS)
+    string(APPEND SONIVEX_PC_LIBS " -l${lib}")
+  endforeach()
+endif()
 configure_file(${CMAKE_CURRENT_LIST_DIR}/sonivex.pc.in ${PROJECT_BINARY_DIR}/sonivex.pc @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/sonivex.pc
   DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)

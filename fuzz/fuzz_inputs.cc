@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -26,7 +27,14 @@
 #include "lib/src/tsm/mapping.h"
 #include "lib/src/tsm/tsm_trace.h"
 #include "cli/src/usage.h"
+#include "sonivex_support/utf8.h"
 #include "lib/src/wav.h"
+#include "suite/src/junit_report.h"
+#include "suite/src/manifest.h"
+#include "suite/src/row_id.h"
+#include "suite/src/row_record.h"
+#include "suite/src/run_end.h"
+#include "suite/src/summary.h"
 
 namespace sonivex::fuzz {
 namespace {
@@ -334,6 +342,60 @@ Status run_command_line_input(std::span<const uint8_t> bytes) {
   check_outcome(outcome, args);
   if (const auto* usage = std::get_if<UsageError>(&outcome)) {
     return checked_failure(Status::reported_error(usage->text));
+  }
+  return Status();
+}
+
+Status run_manifest_input(std::span<const uint8_t> bytes) {
+  const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  const Result<std::vector<suite::SuiteRow>> rows = suite::parse_manifest(text, "pkg/m.tsv", {});
+  if (!rows.ok()) {
+    // A message names the line, and quotes at most 100 bytes of a cell.
+    if (!rows.status().message().starts_with("pkg/m.tsv:")) broken_promise("message names the line");
+    if (rows.status().message().size() > 700) broken_promise("short message");
+    return checked_failure(rows.status());
+  }
+  std::set<std::string> ids;
+  for (const suite::SuiteRow& row : *rows) {
+    if (row.id.empty() || suite::row_id_fault(row.id)) broken_promise("row id fit for every output");
+    if (!ids.insert(row.id).second) broken_promise("ids unique");
+    if (row.options.ref_wav.empty() || row.options.cut_wav.empty()) broken_promise("files named");
+  }
+  return Status();
+}
+
+Status run_merge_line_input(std::span<const uint8_t> bytes) {
+  const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  if (suite::is_run_end_line(text)) {
+    const Result<suite::RunEnd> end = suite::read_run_end(text);
+    return end.ok() ? Status() : checked_failure(end.status());
+  }
+  const Result<suite::RowLine> line = suite::read_row_line(text);
+  if (!line.ok()) return checked_failure(line.status());
+  const suite::RowRecord& r = line->record;
+  if (r.rows < 1 || r.rows > suite::kMaxSuiteRows || r.row < 1 || r.row > r.rows) {
+    broken_promise("row within rows");
+  }
+  if (!(r.seconds >= 0.0 && r.seconds <= suite::kMaxRowSeconds)) broken_promise("seconds in range");
+  const std::string row = suite::row_line(r);
+  if (row.find('\n') != row.size() - 1 || std::count(row.begin(), row.end(), '\t') != 5) {
+    broken_promise("a row line is one line of six fields");
+  }
+  suite::Totals totals;
+  totals.add(r);
+  const std::string xml = suite::render_junit({r}, totals, std::string("html"), suite::RunEnd{});
+  if (!is_valid_utf8(xml)) broken_promise("JUnit file in UTF-8");
+  for (const char c : xml) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 && c != '\n' && c != '\t' && c != '\r') broken_promise("XML 1.0 characters");
+  }
+  for (size_t at = xml.find(" time=\""); at != std::string::npos; at = xml.find(" time=\"", at + 1)) {
+    const size_t start = at + 7;
+    const size_t end = xml.find('"', start);
+    const std::string_view time = std::string_view(xml).substr(start, end - start);
+    if (time.empty() || time.find_first_not_of("0123456789.") != std::string_view::npos) {
+      broken_promise("JUnit times are decimals");
+    }
   }
   return Status();
 }

@@ -39,6 +39,16 @@ Status run_tsm_trace_input(std::span<const uint8_t> bytes);
 /// error with the usage text.
 Status run_command_line_input(std::span<const uint8_t> bytes);
 
+/// The bytes of a sonivex-suite manifest: parsed; every row it accepts has
+/// an id that every output writes as it is, unique, and both files named.
+Status run_manifest_input(std::span<const uint8_t> bytes);
+
+/// One line of a shard's JSON Lines file, as the merge reads it: every
+/// number it accepts is within its range, its row line is one line of six
+/// fields, and its JUnit testcase is XML 1.0 character data with times
+/// written as decimals.
+Status run_merge_line_input(std::span<const uint8_t> bytes);
+
 }  // namespace sonivex::fuzz
 
 #endif  // SONIVEX_FUZZ_FUZZ_INPUTS_H_

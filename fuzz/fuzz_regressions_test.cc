@@ -30,6 +30,8 @@ const FuzzTarget kTargets[] = {
     {"jbm_trace", fuzz::run_jbm_trace_input},
     {"tsm_trace", fuzz::run_tsm_trace_input},
     {"cli_options", fuzz::run_command_line_input},
+    {"manifest", fuzz::run_manifest_input},
+    {"merge_line", fuzz::run_merge_line_input},
 };
 
 std::vector<std::filesystem::path> regression_inputs(const char* target) {

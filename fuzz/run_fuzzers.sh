@@ -5,7 +5,12 @@
 #   fuzz/run_fuzzers.sh [SECONDS_PER_TARGET [TARGET...]]
 #
 # SECONDS_PER_TARGET defaults to 60; TARGET is one of wav, jbm_trace,
-# tsm_trace, cli_options (default: all four). Not part of the test command.
+# tsm_trace, cli_options, manifest, merge_line (default: all six). Not part
+# of the test command.
+#
+# The merge_line seeds (fuzz/seeds/merge_line/) are the three lines of
+# `sonivex-suite --jsonl` over tests/fixtures/e2e: a bit-exact pair, a missing
+# file and a differing pair, with the fixture folder written "pkg/".
 #
 # Everything it writes stays under build/fuzz/work/<target>/: corpus/ (seeded
 # from the test fixtures, the examples and fuzz/seeds, and kept between runs),
@@ -20,7 +25,7 @@ cd "$(dirname "$0")/.."
 seconds=${1:-60}
 shift || true
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(wav jbm_trace tsm_trace cli_options)
+[ ${#targets[@]} -gt 0 ] || targets=(wav jbm_trace tsm_trace cli_options manifest merge_line)
 
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz
@@ -61,6 +66,12 @@ seed() {
     tsm_trace)
       cp tests/fixtures/traces/tsm_trace.txt fuzz/seeds/tsm_trace/* "$corpus/"
       ;;
+    manifest)
+      cp fuzz/seeds/manifest/* "$corpus/"
+      ;;
+    merge_line)
+      cp fuzz/seeds/merge_line/* "$corpus/"
+      ;;
     cli_options)
       local n=0 line
       while IFS= read -r line; do
@@ -89,6 +100,8 @@ for target in "${targets[@]}"; do
   seed "$target" "$work/corpus"
   max_len=8192
   [ "$target" = cli_options ] && max_len=1024
+  # A differing pair's line holds its plot.
+  [ "$target" = merge_line ] && max_len=32768
   echo "== $target: $seconds s"
   # -fork=1 fuzzes in a child process that is restarted after a crash, a
   # timeout or running out of memory, so that one finding does not end the

@@ -8,7 +8,9 @@
 #      without warnings), the public headers, the library, the CMake package
 #      and the pkg-config file, no test-only code, and no path into the source
 #      or build tree;
-#   4. builds a throwaway consumer that includes <sonivex/status.h> and links
+#   4. builds a throwaway consumer that includes <sonivex/status.h>, the
+#      version numbers and the options' rules (C++20 asked for by the
+#      package, not by the consumer), and links
 #      sonivex::sonivex found by find_package(sonivex) in that prefix only (no
 #      package registry), and the same with pkg-config;
 #   5. makes the .tar.gz and .deb packages with CPack, checks what they hold,
@@ -56,13 +58,39 @@ prefix=$tmp/prefix
 
 step "installed tree"
 (cd "$prefix" && find . -type f | sort)
+# A static build installs the library with the engine and support code it
+# links; a shared one (BUILD_SHARED_LIBS) the shared library alone, with its
+# SOVERSION, exporting the public API only.
+shared=0
+[ -e "$prefix/lib/libsonivex.so" ] && shared=1
+if [ $shared = 1 ]; then
+  libraries=(lib/libsonivex.so)
+else
+  libraries=(lib/libsonivex.a lib/libsonivex_mld.a lib/libsonivex_support.a)
+fi
 for f in bin/sonivex-cli bin/sonivex-suite share/man/man1/sonivex-cli.1 \
          share/man/man1/sonivex-suite.1 include/sonivex/status.h \
-         lib/libsonivex.a lib/libsonivex_mld.a lib/pkgconfig/sonivex.pc \
+         include/sonivex/version.h include/sonivex/export.h "${libraries[@]}" \
+         lib/pkgconfig/sonivex.pc \
          lib/cmake/sonivex/sonivexConfig.cmake lib/cmake/sonivex/sonivexConfigVersion.cmake \
          lib/cmake/sonivex/sonivexTargets.cmake; do
-  [ -f "$prefix/$f" ] || fail "missing from the installed tree: $f"
+  [ -e "$prefix/$f" ] || fail "missing from the installed tree: $f"
 done
+if [ $shared = 1 ]; then
+  version=$(sed -n 's/^project(sonivex VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+  soname=$(objdump -p "$prefix/lib/libsonivex.so" | sed -n 's/^ *SONAME *//p')
+  [ "$soname" = "libsonivex.so.${version%.*}" ] || fail "libsonivex.so has SONAME $soname"
+  # Only the public API is exported: sonivex:: names of the public headers
+  # and the C interface, no internals (WAV reading, traces, the engine).
+  nm -D -C --defined-only "$prefix/lib/libsonivex.so" > "$tmp/exported"
+  grep -q ' sonivex::compare_files(' "$tmp/exported" || fail "libsonivex.so does not export compare_files"
+  grep -q ' sonivex_compare_files$' "$tmp/exported" || fail "libsonivex.so does not export the C interface"
+  if grep -E ' (sonivex::(WavData|WavBlockReader|TsmMapping|read_jbm_trace|quote|format_shortest)|mld::)' \
+       "$tmp/exported"; then
+    fail "libsonivex.so exports the internals above"
+  fi
+  echo "libsonivex.so: SONAME $soname, $(wc -l < "$tmp/exported") exported symbols"
+fi
 [ -x "$prefix/bin/sonivex-cli" ] || fail "bin/sonivex-cli is not executable"
 [ -x "$prefix/bin/sonivex-suite" ] || fail "bin/sonivex-suite is not executable"
 # Only the public headers: every installed header lives in include/sonivex.
@@ -70,7 +98,7 @@ stray=$(cd "$prefix" && find . -name '*.h' ! -path './include/sonivex/*')
 [ -z "$stray" ] || fail "headers outside include/sonivex: $stray"
 # The straightforward loudness engine is for tests and benchmarks only.
 # (Listings go to files first: `grep -q` would end the pipe early.)
-nm -C "$prefix/lib/libsonivex_mld.a" "$prefix/lib/libsonivex.a" > "$tmp/symbols" 2>/dev/null
+nm -C "${libraries[@]/#/$prefix/}" > "$tmp/symbols" 2>/dev/null
 if grep -q "mld::reference::" "$tmp/symbols"; then
   fail "the installed libraries hold the reference engine"
 fi
@@ -97,7 +125,7 @@ mkdir -p "$tmp/consumer"
 cat > "$tmp/consumer/CMakeLists.txt" <<'EOF'
 cmake_minimum_required(VERSION 3.20)
 project(status_consumer LANGUAGES CXX)
-set(CMAKE_CXX_STANDARD 20)
+# No C++ standard set here: the package asks for C++20 (cxx_std_20).
 find_package(sonivex 0.4 REQUIRED)
 add_executable(status_consumer main.cc)
 target_link_libraries(status_consumer PRIVATE sonivex::sonivex)
@@ -105,9 +133,21 @@ EOF
 cat > "$tmp/consumer/main.cc" <<'EOF'
 #include <cstdio>
 
+#include <sonivex/option_rules.h>
 #include <sonivex/status.h>
+#include <sonivex/version.h>
+
+static_assert(SONIVEX_VERSION_MAJOR == sonivex::kVersionMajor &&
+              SONIVEX_VERSION_MINOR == sonivex::kVersionMinor &&
+              SONIVEX_VERSION_PATCH == sonivex::kVersionPatch);
 
 int main() {
+  // A library call: the options' rules, C++20 designated initializers.
+  sonivex::CompareOptions options{.ref_wav = "a.wav", .cut_wav = "b.wav"};
+  options.ref_jbm_trace = "ref.jbm";
+  if (sonivex::validate_compare_options(options).message() != "ref_jbm_trace needs cut_jbm_trace") {
+    return 2;
+  }
   const sonivex::Result<int> ok = 42;
   const sonivex::Result<int> failed = sonivex::Status::fatal("no RIFF tag found");
   if (!ok.ok() || *ok != 42 || failed.ok() ||
@@ -127,8 +167,11 @@ cmake --build "$tmp/consumer/build" >/dev/null
 if command -v pkg-config >/dev/null; then
   step "pkg-config consumer"
   # shellcheck disable=SC2046  # the flags are words
+  # (A shared library is found at run time through the path linked in.)
+  rpath=()
+  [ $shared = 1 ] && rpath=(-Wl,-rpath,"$prefix/lib")
   c++ -std=c++20 -o "$tmp/consumer/status_consumer_pc" "$tmp/consumer/main.cc" \
-    $(PKG_CONFIG_PATH="$prefix/lib/pkgconfig" pkg-config --cflags --libs sonivex)
+    $(PKG_CONFIG_PATH="$prefix/lib/pkgconfig" pkg-config --cflags --libs sonivex) "${rpath[@]}"
   [ "$("$tmp/consumer/status_consumer_pc")" = "no RIFF tag found" ] || fail "pkg-config consumer"
 fi
 

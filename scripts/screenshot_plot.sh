@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Re-creates the plot screenshots of the README with a real browser:
+# Re-creates the plot screenshots of docs/report.md with a real browser:
 #   docs/plot_examples.png  examples/ref.wav against examples/cut.wav with
 #                           --mld-max 4: two channels, 2.5 s;
 #   docs/plot_jbm.png       the JBM fixtures of the end-to-end tests with the

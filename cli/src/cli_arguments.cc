@@ -1,8 +1,11 @@
-#include "cli/src/cli_arguments.h"
+#include "cli_arguments.h"
 
 #include <array>
+#include <optional>
+#include <vector>
 
-#include "cli/src/fatal_stop.h"
+#include "fatal_stop.h"
+#include "sonivex/option_rules.h"
 
 namespace sonivex {
 namespace {
@@ -37,13 +40,47 @@ constexpr std::array<ArgumentInfo, 16> kArguments = {{
     {ArgumentId::kVersion, 'V', "version", "", "Print version information", ""},
 }};
 
-// A TSM trace and JBM traces describe the same time scaling of the cut side
-// in two ways; only one of them can be used.
-constexpr ArgumentId kTsmTraceConflicts[] = {ArgumentId::kRefJbmTrace, ArgumentId::kCutJbmTrace};
-constexpr ArgumentId kJbmTraceConflicts[] = {ArgumentId::kTsmTrace};
 // A measurement line would break the machine-read per-segment table.
 constexpr ArgumentId kCtestConflicts[] = {ArgumentId::kPrintPerSegmentMld};
 constexpr ArgumentId kPerSegmentConflicts[] = {ArgumentId::kPrintCtestMeasurement};
+
+// The trace options' rules are the library's (sonivex/option_rules.h); these
+// map them onto the command line's arguments.
+constexpr TraceOption kTraceOptions[] = {TraceOption::kTsmTrace, TraceOption::kRefJbmTrace,
+                                         TraceOption::kCutJbmTrace, TraceOption::kCutJbmTraceEpf};
+
+std::optional<TraceOption> trace_option_of(ArgumentId id) {
+  switch (id) {
+    case ArgumentId::kTsmTrace: return TraceOption::kTsmTrace;
+    case ArgumentId::kRefJbmTrace: return TraceOption::kRefJbmTrace;
+    case ArgumentId::kCutJbmTrace: return TraceOption::kCutJbmTrace;
+    case ArgumentId::kCutJbmTraceEpf: return TraceOption::kCutJbmTraceEpf;
+    default: return std::nullopt;
+  }
+}
+
+ArgumentId argument_of(TraceOption option) {
+  switch (option) {
+    case TraceOption::kTsmTrace: return ArgumentId::kTsmTrace;
+    case TraceOption::kRefJbmTrace: return ArgumentId::kRefJbmTrace;
+    case TraceOption::kCutJbmTrace: return ArgumentId::kCutJbmTrace;
+    case TraceOption::kCutJbmTraceEpf: break;
+  }
+  return ArgumentId::kCutJbmTraceEpf;
+}
+
+// Each trace option's conflicting arguments, indexed by the option.
+const std::vector<std::vector<ArgumentId>>& trace_conflicts() {
+  static const std::vector<std::vector<ArgumentId>> conflicts = [] {
+    std::vector<std::vector<ArgumentId>> table;
+    for (TraceOption option : kTraceOptions) {
+      std::vector<ArgumentId>& row = table.emplace_back();
+      for (TraceOption other : conflicting_options(option)) row.push_back(argument_of(other));
+    }
+    return table;
+  }();
+  return conflicts;
+}
 
 }  // namespace
 
@@ -85,12 +122,10 @@ std::string positional_display_name(std::string_view value_name) {
 }
 
 std::span<const ArgumentId> conflicting_arguments(ArgumentId id) {
+  if (const std::optional<TraceOption> option = trace_option_of(id)) {
+    return trace_conflicts()[static_cast<size_t>(*option)];
+  }
   switch (id) {
-    case ArgumentId::kTsmTrace:
-      return kTsmTraceConflicts;
-    case ArgumentId::kRefJbmTrace:
-    case ArgumentId::kCutJbmTrace:
-      return kJbmTraceConflicts;
     case ArgumentId::kPrintCtestMeasurement:
       return kCtestConflicts;
     case ArgumentId::kPrintPerSegmentMld:
@@ -101,12 +136,11 @@ std::span<const ArgumentId> conflicting_arguments(ArgumentId id) {
 }
 
 const ArgumentInfo* required_companion(ArgumentId id) {
-  // The reference trace and the error pattern file only make sense together
-  // with the cut side's JBM trace.
-  if (id == ArgumentId::kRefJbmTrace || id == ArgumentId::kCutJbmTraceEpf) {
-    return &argument_info(ArgumentId::kCutJbmTrace);
-  }
-  return nullptr;
+  const std::optional<TraceOption> option = trace_option_of(id);
+  if (!option) return nullptr;
+  const std::optional<TraceOption> required = required_option(*option);
+  if (!required) return nullptr;
+  return &argument_info(argument_of(*required));
 }
 
 }  // namespace sonivex

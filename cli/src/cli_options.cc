@@ -1,4 +1,4 @@
-#include "cli/src/cli_options.h"
+#include "cli_options.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -6,10 +6,10 @@
 #include <string_view>
 #include <vector>
 
-#include "cli/src/cli_arguments.h"
-#include "cli/src/number_parse.h"
-#include "lib/src/quote.h"
-#include "cli/src/usage.h"
+#include "cli_arguments.h"
+#include "usage.h"
+#include "sonivex_support/number_parse.h"
+#include "sonivex_support/quote.h"
 
 namespace sonivex {
 namespace {

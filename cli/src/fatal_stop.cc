@@ -1,4 +1,4 @@
-#include "cli/src/fatal_stop.h"
+#include "fatal_stop.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -6,7 +6,7 @@
 #include <string>
 #include <utility>
 
-#include "lib/src/temporary_files.h"
+#include "sonivex_support/temporary_files.h"
 
 namespace sonivex {
 

@@ -1,12 +1,12 @@
-#include "cli/src/output.h"
+#include "output.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
-#include "cli/src/fatal_stop.h"
-#include "lib/src/platform/file_io.h"
+#include "fatal_stop.h"
+#include "sonivex_support/platform/file_io.h"
 
 namespace sonivex {
 

@@ -1,13 +1,13 @@
-#include "cli/src/output_paths.h"
+#include "output_paths.h"
 
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "cli/src/cli_arguments.h"
-#include "cli/src/usage.h"
-#include "lib/src/output_conflict.h"
-#include "lib/src/quote.h"
+#include "cli_arguments.h"
+#include "usage.h"
+#include "sonivex_support/output_conflict.h"
+#include "sonivex_support/quote.h"
 
 namespace sonivex {
 namespace {

@@ -8,7 +8,7 @@
 
 #include <optional>
 
-#include "cli/src/cli_options.h"
+#include "cli_options.h"
 
 namespace sonivex {
 

@@ -1,9 +1,9 @@
-#include "cli/src/report_file.h"
+#include "report_file.h"
 
 #include <utility>
 
-#include "cli/src/fatal_stop.h"
-#include "lib/src/replace_file.h"
+#include "fatal_stop.h"
+#include "sonivex_support/replace_file.h"
 
 namespace sonivex {
 namespace {

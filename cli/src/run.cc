@@ -1,4 +1,4 @@
-#include "cli/src/run.h"
+#include "run.h"
 
 #include <cstdio>
 #include <optional>
@@ -7,20 +7,20 @@
 #include <variant>
 #include <vector>
 
-#include "cli/src/cli_options.h"
-#include "cli/src/ctest_measurement.h"
-#include "cli/src/fatal_stop.h"
-#include "cli/src/mld_plot.h"
-#include "cli/src/output.h"
-#include "cli/src/output_paths.h"
-#include "cli/src/per_segment_table.h"
-#include "cli/src/progress_line.h"
-#include "cli/src/report_file.h"
-#include "cli/src/text_report.h"
-#include "lib/src/comparison_detail.h"
-#include "lib/src/platform/file_io.h"
+#include "cli_options.h"
+#include "fatal_stop.h"
+#include "output.h"
+#include "output_paths.h"
+#include "report_file.h"
 #include "sonivex/compare.h"
+#include "sonivex/comparison_detail.h"
+#include "sonivex/ctest_measurement.h"
 #include "sonivex/json_report.h"
+#include "sonivex/mld_plot.h"
+#include "sonivex/per_segment_table.h"
+#include "sonivex/text_report.h"
+#include "sonivex_support/platform/file_io.h"
+#include "sonivex_support/progress_line.h"
 
 namespace sonivex {
 
@@ -141,7 +141,12 @@ int report_error(const CliOptions& cli, const CompareOptions& options, ReportFil
 class SegmentOutputs : public SegmentObserver {
  public:
   explicit SegmentOutputs(const CliOptions& cli)
-      : table_(cli.print_per_segment_mld), plot_(cli.plot.has_value()) {}
+      : table_(cli.print_per_segment_mld),
+        plot_(cli.plot.has_value()),
+        printer_([](std::string_view text) {
+          write_stdout(text);
+          return Status();
+        }) {}
 
   void begin(uint64_t segments, uint16_t channels, const ComparisonDetail& detail) override {
     if (table_) printer_.begin(segments, channels, detail);
@@ -157,10 +162,12 @@ class SegmentOutputs : public SegmentObserver {
   // The table's header when no segment was told (nothing else prints).
   void finish_table(const Comparison& comparison) {
     if (!table_ || printer_.begun()) return;
-    const ComparisonDetail& detail = *comparison.detail;
-    const ScaledSide ref{detail.ref_mapping.get(), detail.ref_sample_rate};
-    const ScaledSide cut{detail.cut_mapping.get(), detail.cut_sample_rate};
-    write_stdout(render_per_segment_header(comparison.report.channels.size(), ref, cut));
+    write_stdout(render_per_segment_header(comparison.report.channels.size(), *comparison.detail));
+  }
+
+  // A row the table could not print (a broken invariant) ends the run.
+  void stop_on_table_failure() const {
+    if (!printer_.status().ok()) fatal_stop(printer_.status().message());
   }
 
   const MldPlotSeries* plot_series() const { return plot_series_.series(); }
@@ -193,6 +200,7 @@ int compare(const CliOptions& cli, CompareFunction compare_function) {
   open_report_files(cli, files);
 
   const Result<Comparison> outcome = compare_with_progress(options, compare_function);
+  segment_outputs.stop_on_table_failure();
   if (!outcome.ok()) {
     if (outcome.status().kind() == StatusKind::kReportedError) {
       return report_error(cli, options, files, outcome);
@@ -216,8 +224,10 @@ int compare(const CliOptions& cli, CompareFunction compare_function) {
     if (cli.print_per_segment_mld) {
       segment_outputs.finish_table(comparison);
     } else {
-      write_stdout(
-          render_text_report(comparison.report, cli.ref_wav_filename, cli.cut_wav_filename));
+      const Result<std::string> text =
+          render_text_report(comparison.report, cli.ref_wav_filename, cli.cut_wav_filename);
+      if (!text.ok()) fatal_stop(text.status().message());
+      write_stdout(*text);
     }
     if (cli.print_ctest_measurement) write_stdout(ctest_measurement(comparison.overall_mld));
   }

@@ -1,9 +1,9 @@
-#include "cli/src/usage.h"
+#include "usage.h"
 
 #include <algorithm>
 #include <vector>
 
-#include "cli/src/cli_arguments.h"
+#include "cli_arguments.h"
 
 namespace sonivex {
 namespace {

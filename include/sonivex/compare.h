@@ -10,6 +10,9 @@
 //     fit), a fatal failure (a file that cannot be read or is malformed, an
 //     error pattern file that cannot be written) or an invariant failure.
 //     sonivex-cli prints exactly these results and messages.
+//   - compare_files and compare_samples first check the options' rules
+//     (sonivex/option_rules.h): an invalid combination of traces is a
+//     reported error, before anything is read.
 //   - Nothing is kept between calls; the process is never ended. Memory is
 //     released when the call returns, except what the returned Comparison
 //     holds (the report and the per-segment lists).
@@ -30,6 +33,7 @@
 #include <string>
 #include <vector>
 
+#include "sonivex/export.h"
 #include "sonivex/input_observer.h"
 #include "sonivex/progress.h"
 #include "sonivex/report.h"
@@ -111,11 +115,11 @@ struct Comparison {
 };
 
 /// Compares the files named in `options`.
-Result<Comparison> compare_files(const CompareOptions& options);
+SONIVEX_EXPORT Result<Comparison> compare_files(const CompareOptions& options);
 
 /// Compares samples already in memory; the file names in `options` only
 /// name the two sides in reports. Traces named in the options are read.
-Result<Comparison> compare_samples(AudioBuffer ref, AudioBuffer cut,
+SONIVEX_EXPORT Result<Comparison> compare_samples(AudioBuffer ref, AudioBuffer cut,
                                    const CompareOptions& options);
 
 }  // namespace sonivex

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "sonivex/compare.h"
+#include "sonivex/export.h"
 #include "sonivex/json_layout.h"
 #include "sonivex/status.h"
 
@@ -18,7 +19,7 @@ namespace sonivex {
 /// with the files, the message under "error" and the verdict "error" (exit
 /// status 1); for a fatal or invariant failure the same with the verdict
 /// "fatal" (exit status 101). Fails only on a broken invariant of the writer.
-Result<std::string> json_document(const CompareOptions& options,
+SONIVEX_EXPORT Result<std::string> json_document(const CompareOptions& options,
                                   const Result<Comparison>& outcome,
                                   JsonLayout layout = JsonLayout::kIndented);
 
@@ -29,7 +30,7 @@ using JsonDocumentSink = std::function<Status(std::string_view)>;
 /// json_document handed to `sink` in pieces while it is written, so that the
 /// per-segment lists of long files are never one string in memory. Returns
 /// the sink's first failure or the writer's.
-Status write_json_document(const CompareOptions& options, const Result<Comparison>& outcome,
+SONIVEX_EXPORT Status write_json_document(const CompareOptions& options, const Result<Comparison>& outcome,
                            JsonLayout layout, const JsonDocumentSink& sink);
 
 }  // namespace sonivex

@@ -14,6 +14,7 @@
 #include <span>
 #include <vector>
 
+#include "sonivex/export.h"
 #include "sonivex/report.h"
 #include "sonivex/status.h"
 
@@ -35,7 +36,7 @@ struct Loudness {
 
 /// The loudness of `samples` (48 kHz, full scale ±1.0) played at
 /// `playback_level` dB.
-Result<Loudness> compute_loudness(std::span<const float> samples,
+SONIVEX_EXPORT Result<Loudness> compute_loudness(std::span<const float> samples,
                                   double playback_level = kDefaultPlaybackLevel);
 
 }  // namespace sonivex

@@ -7,11 +7,10 @@
 #include <optional>
 #include <span>
 
-namespace sonivex {
+#include "sonivex/comparison_detail.h"
+#include "sonivex/export.h"
 
-/// What the library's renderers need beyond the report (the mappings);
-/// defined by the library.
-struct ComparisonDetail;
+namespace sonivex {
 
 /// Told about the loudness model's segments of a comparison, always on the
 /// thread that called the comparison. Nothing is told unless the loudness
@@ -20,7 +19,7 @@ struct ComparisonDetail;
 /// segment() for k = 0, 1, ... in order. Only a file that cannot be read
 /// again while it is compared (changed or failing on disk) can still end
 /// the comparison with a failure after that.
-class SegmentObserver {
+class SONIVEX_EXPORT SegmentObserver {
  public:
   virtual ~SegmentObserver() = default;
 

@@ -30,12 +30,10 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "sonivex/export.h"
+
 #ifndef SONIVEX_C_API
-#if defined(__GNUC__) || defined(__clang__)
-#define SONIVEX_C_API __attribute__((visibility("default")))
-#else
-#define SONIVEX_C_API
-#endif
+#define SONIVEX_C_API SONIVEX_EXPORT
 #endif
 
 #ifdef __cplusplus

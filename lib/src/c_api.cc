@@ -15,10 +15,10 @@
 #include <utility>
 
 #include "lib/src/comparison_texts.h"
-#include "lib/src/option_rules.h"
 #include "sonivex/compare.h"
 #include "sonivex/json_report.h"
 #include "sonivex/loudness.h"
+#include "sonivex/option_rules.h"
 #include "sonivex/version.h"
 
 struct sonivex_comparison {
@@ -95,7 +95,10 @@ std::optional<std::string> convert_options(const sonivex_compare_options* in,
   out.jobs = in->jobs;
   // The per-segment lists serve the JSON document, the table and the plot.
   out.keep_segment_mld = true;
-  return sonivex::option_combination_error(out);
+  const sonivex::Status rules = sonivex::validate_compare_options(out);
+  if (!rules.ok()) return rules.message();
+  if (out.jobs == 0) return "jobs must be at least 1";
+  return std::nullopt;
 }
 
 std::optional<std::string> convert_samples(const sonivex_samples* in, const char* side,
@@ -164,6 +167,13 @@ sonivex_status compare_into(const sonivex_compare_options* options,
     }
     return SONIVEX_STATUS_FATAL;
   }
+}
+
+// A rendered text into `made`, or its failure's status.
+sonivex_status take(sonivex::Result<std::string> rendered, std::string& made) {
+  if (!rendered.ok()) return status_of(rendered.status().kind());
+  made = std::move(*rendered);
+  return SONIVEX_STATUS_OK;
 }
 
 char* copy_out(const std::string& text) {
@@ -326,7 +336,7 @@ size_t sonivex_comparison_segment_count(const sonivex_comparison* comparison, ui
 size_t sonivex_comparison_segment_mld(const sonivex_comparison* comparison, uint16_t channel,
                                       float* values, size_t capacity) {
   const size_t count = sonivex_comparison_segment_count(comparison, channel);
-  if (values == nullptr) return 0;
+  if (count == 0 || values == nullptr) return 0;
   const sonivex::SegmentMldList& list = comparison->comparison()->segment_mld[channel];
   const size_t copied = count < capacity ? count : capacity;
   for (size_t k = 0; k < copied; ++k) {
@@ -354,8 +364,7 @@ sonivex_status sonivex_comparison_text_report(const sonivex_comparison* comparis
     }
     const sonivex::Comparison* finished = c.comparison();
     if (finished == nullptr) return c.status;
-    made = sonivex::comparison_text_report(c.options, *finished);
-    return SONIVEX_STATUS_OK;
+    return take(sonivex::comparison_text_report(c.options, *finished), made);
   });
 }
 
@@ -364,8 +373,7 @@ sonivex_status sonivex_comparison_per_segment_table(const sonivex_comparison* co
   return finished_text(comparison, text,
                        [](const sonivex_comparison&, const sonivex::Comparison& finished,
                           std::string& made) {
-                         made = sonivex::comparison_per_segment_table(finished);
-                         return SONIVEX_STATUS_OK;
+                         return take(sonivex::comparison_per_segment_table(finished), made);
                        });
 }
 

@@ -1,8 +1,8 @@
-// The two ways compare_files can read the files, for the tests: in blocks of
-// a chosen size (compare_files uses kDefaultBlockFrames), and whole into
-// memory, every sample as a 32-bit float, as compare_samples compares samples
-// already in memory. The whole-file path is the reference that the tests
-// hold the blocks to: every result, failure and failure text the same.
+// compare_files with its block size and channel groups chosen, for the
+// tests (compare_files uses kDefaultBlockFrames and kChannelsPerGroup). The
+// tests hold every choice to the whole-file reference
+// (lib/reference/compare_whole_files.h): every result, failure and failure
+// text the same.
 #ifndef SONIVEX_LIB_COMPARE_PATHS_H_
 #define SONIVEX_LIB_COMPARE_PATHS_H_
 
@@ -24,9 +24,6 @@ inline constexpr size_t kDefaultBlockFrames = 32768;
 /// files (at least 1).
 Result<Comparison> compare_files_in_blocks(const CompareOptions& options, size_t block_frames,
                                            uint16_t channels_per_group = kChannelsPerGroup);
-
-/// compare_files, reading both files whole first.
-Result<Comparison> compare_whole_files(const CompareOptions& options);
 
 }  // namespace sonivex
 

@@ -7,7 +7,8 @@
 // Contract: `comparison` is a finished comparison made with `options` and
 // with its per-segment lists kept (CompareOptions::keep_segment_mld). The
 // texts are exactly what sonivex-cli writes for the same inputs and options.
-// Nothing is printed; the process is never ended.
+// Nothing is printed; the process is never ended: a renderer's failure (a
+// broken invariant) is returned.
 #ifndef SONIVEX_LIB_COMPARISON_TEXTS_H_
 #define SONIVEX_LIB_COMPARISON_TEXTS_H_
 
@@ -22,11 +23,14 @@ namespace sonivex {
 /// What sonivex-cli prints on standard output without --per-segment,
 /// --print-ctest-measurement and --json: the text report for files that
 /// differ, nothing for bit-exact files.
-std::string comparison_text_report(const CompareOptions& options, const Comparison& comparison);
+/// An invariant failure for a report that contradicts itself.
+Result<std::string> comparison_text_report(const CompareOptions& options,
+                                           const Comparison& comparison);
 
 /// The --per-segment table: the header, then a row per kept segment; the
-/// header alone when the loudness model did not run.
-std::string comparison_per_segment_table(const Comparison& comparison);
+/// header alone when the loudness model did not run. An invariant failure
+/// for a mapping the table cannot place a segment in.
+Result<std::string> comparison_per_segment_table(const Comparison& comparison);
 
 /// The --print-ctest-measurement line.
 std::string comparison_ctest_measurement(const Comparison& comparison);

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "lib/src/markup_escape.h"
-#include "lib/src/number_format.h"
+#include "sonivex_support/markup_escape.h"
+#include "sonivex_support/number_format.h"
 
 namespace sonivex {
 

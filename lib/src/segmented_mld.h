@@ -15,7 +15,6 @@
 #include <optional>
 #include <vector>
 
-#include "lib/src/peaq.h"
 #include "mld/peaq_engine.h"
 #include "lib/src/range_tracker.h"
 #include "lib/src/tsm/mapping.h"
@@ -73,14 +72,6 @@ class MldAccumulator {
   uint64_t present_ = 0;
 };
 
-/// One side as the evaluation sees it. `mapping` is null for an unscaled
-/// side, whose lengths are then both its sample count.
-struct MldSide {
-  const LoudnessMatrix& loudness;
-  const TsmMapping* mapping;
-  uint64_t len_pre_tsm;
-  uint64_t len_post_tsm;
-};
 
 /// Where the segmented method reads segment k: its post-scaling image on
 /// each side widened to whole loudness frames, and those frames' indices.
@@ -138,15 +129,6 @@ class SegmentCoverage {
   uint64_t cut_max_end_ = 0;
 };
 
-/// Evaluates the pair from both loudness matrices. Each matrix must hold
-/// ⌈len_post_tsm ÷ 96⌉ frames and both the same bands and hop (failed
-/// equality checks otherwise). The segmented method runs when the side under
-/// test has a mapping and adds regions to `ignored_ref` and `ignored_cut`;
-/// the frame method runs when neither side has one; a mapping on the
-/// reference side alone is an invariant failure ("not implemented"). All loudness
-/// arithmetic is single precision, in segment, frame and band order.
-Result<SegmentedMld> evaluate_mld(const MldSide& ref, const MldSide& cut, bool ignore_scaled,
-                        RangeTracker& ignored_ref, RangeTracker& ignored_cut);
 
 }  // namespace sonivex
 

@@ -51,10 +51,21 @@
 // (the per-segment table, the plot) as soon as the last channel's is known;
 // every check that can refuse the comparison has run by then.
 //
+// Many channels: a header may claim up to 65535 channels over a few bytes of
+// samples. Nothing is sized by the channel count alone: a block holds at
+// most kBlockSamples samples (fewer frames for more channels), and pass 2
+// runs on groups of kChannelsPerGroup channels, each group in a pass of its
+// own over both files, with the engines of that group only (a channel of no
+// samples runs no engine). The per-channel results that stay (running MLD,
+// statistics walk, report lines) take a few hundred bytes a channel. With
+// more than one group the observer is told from the lists at the end (see
+// evaluate_in_blocks).
+//
 // What stays in memory: the blocks (both sides, interleaved and per
-// channel), each channel's engines and row windows, each channel's running
-// MLD and statistics, the ignored regions, the mappings, and when asked for
-// the per-segment values (4 bytes and a bit per segment and channel).
+// channel), each channel's engines and row windows for one group, each
+// channel's running MLD and statistics, the ignored regions, the mappings,
+// and when asked for the per-segment values (4 bytes and a bit per segment
+// and channel).
 #include "lib/src/stream_evaluation.h"
 
 #include <algorithm>
@@ -695,8 +706,9 @@ Result<Evaluation> evaluate_in_blocks(const ComparisonSetup& setup, WavBlockRead
   Evaluation evaluation;
   evaluation.ignored_ref = setup.ignored_ref;
   evaluation.ignored_cut = setup.ignored_cut;
+  // A mapping on the reference side alone never gets here: the set-up
+  // refuses it (set_up_comparison).
   const bool segmented = setup.cut_mapping != nullptr;
-  if (!segmented && setup.ref_mapping) return Status::invariant("not implemented");
   const uint64_t ref_frames = ceil_div(ref_len, kLoudnessHop);
   const uint64_t cut_frames = ceil_div(cut_len, kLoudnessHop);
   if (segmented) {

@@ -1,7 +1,7 @@
 // The comparison of two WAV files read in blocks, in memory that does not
-// grow with their duration: the same set-up decisions, loudness, MLD and
-// statistics as reading both files whole (evaluation.h), from passes over
-// the files. See stream_evaluation.cc for the passes.
+// grow with their duration nor with the channel count their headers claim:
+// loudness, MLD and statistics from passes over the files. See
+// stream_evaluation.cc for the passes.
 #ifndef SONIVEX_LIB_STREAM_EVALUATION_H_
 #define SONIVEX_LIB_STREAM_EVALUATION_H_
 
@@ -55,8 +55,11 @@ size_t frames_per_block(size_t block_frames, uint16_t channels);
 Result<bool> samples_equal_in_blocks(WavBlockReader& ref, WavBlockReader& cut,
                                      size_t block_frames);
 
-/// evaluate() over the files in blocks: the same results, failures and
-/// failure order, and the same digits for every `jobs`.
+/// The evaluation of a set-up comparison (set_up_comparison) over the files
+/// in blocks: every channel pair's MLD, then its statistics against the
+/// final ignored regions; the same digits for every `jobs`, block size and
+/// channel group. The tests hold it to the whole-file evaluation of
+/// lib/reference/ (results, failures and failure order).
 Result<Evaluation> evaluate_in_blocks(const ComparisonSetup& setup, WavBlockReader& ref,
                                       WavBlockReader& cut, const StreamOptions& options);
 

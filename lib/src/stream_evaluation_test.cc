@@ -11,6 +11,10 @@
 #endif
 
 #include <bit>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -19,8 +23,11 @@
 #include <string>
 #include <vector>
 
+#include "lib/reference/compare_whole_files.h"
 #include "lib/src/compare_paths.h"
+#include "sonivex_support/quote.h"
 #include "sonivex/json_report.h"
+#include "support/status_testing.h"
 #include "support/temp_dir.h"
 #include "support/wav_builder.h"
 
@@ -297,6 +304,98 @@ TEST(StreamEvaluationTest, BlocksOfManyChannelsAreShorter) {
   EXPECT_EQ(frames_per_block(kDefaultBlockFrames, 65535), kBlockSamples / 65535);
   EXPECT_EQ(frames_per_block(0, 2), 1u);
   EXPECT_EQ(frames_per_block(5, 2), 5u);
+}
+
+// Tells `on_first` at the first segment; the rest is not looked at.
+class FirstSegmentHook : public SegmentObserver {
+ public:
+  explicit FirstSegmentHook(std::function<void()> on_first) : on_first_(std::move(on_first)) {}
+  void begin(uint64_t, uint16_t, const ComparisonDetail&) override {}
+  void segment(uint64_t k, std::span<const std::optional<float>>) override {
+    if (k == 0) on_first_();
+  }
+
+ private:
+  std::function<void()> on_first_;
+};
+
+// Replaces the file at `path` with other samples of the same length, either
+// by renaming another file over it or by writing it again in place; false
+// when this system refuses while the comparison holds the file open.
+bool change_file(const std::string& path, bool in_place, const std::string& bytes) {
+  std::error_code error;
+  if (in_place) {
+    std::ofstream out(std::filesystem::path(path), std::ios::binary | std::ios::in);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    out.close();
+    return !out.fail();
+  }
+  const std::string other = path + ".new";
+  std::ofstream(std::filesystem::path(other), std::ios::binary) << bytes;
+  std::filesystem::rename(other, path, error);
+  return !error;
+}
+
+TEST(StreamEvaluationTest, FileChangedWhileComparedIsRefused) {
+  // A comparison reads each file in several passes. A file written to in
+  // place (to the same length) or replaced by another renamed over it
+  // between two passes, or during the last, would mix two files' samples
+  // into one report: the comparison ends with a fatal failure naming it.
+  struct ChangeCase {
+    std::string name;
+    bool cut_side;
+    bool in_place;
+    bool during_last_pass;  // else before the loudness pass, after bit-exactness
+  };
+  const std::vector<ChangeCase> change_cases = {
+      {"cut renamed over", true, false, false},
+      {"cut rewritten in place", true, true, false},
+      {"ref renamed over", false, false, false},
+      {"ref rewritten in place", false, true, false},
+      {"cut renamed over during the last pass", true, false, true},
+      {"ref rewritten in place during the last pass", false, true, true},
+  };
+  std::vector<int16_t> tone(4800);
+  for (size_t i = 0; i < tone.size(); ++i) {
+    tone[i] = static_cast<int16_t>(6000.0 * std::sin(0.05 * static_cast<double>(i)));
+  }
+  std::vector<int16_t> louder = tone;
+  for (int16_t& sample : louder) sample = static_cast<int16_t>(sample * 2);
+  std::vector<int16_t> other = tone;
+  for (int16_t& sample : other) sample = static_cast<int16_t>(-sample);
+  const std::string other_bytes = testing::wav_pcm16(48000, 1, other);
+  std::vector<std::string> refused;
+  for (const ChangeCase& c : change_cases) {
+    testing::TempDir dir;
+    CompareOptions options;
+    options.ref_wav = dir.write("ref.wav", testing::wav_pcm16(48000, 1, tone));
+    options.cut_wav = dir.write("cut.wav", testing::wav_pcm16(48000, 1, louder));
+    const std::string changed = c.cut_side ? options.cut_wav : options.ref_wav;
+    // An hour old: a file written again within the clock's resolution of
+    // its creation would otherwise keep its modification time.
+    std::filesystem::last_write_time(
+        changed, std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
+    bool done = false;
+    const auto change = [&] {
+      if (!done) done = change_file(changed, c.in_place, other_bytes);
+    };
+    FirstSegmentHook hook(change);
+    if (c.during_last_pass) {
+      options.segment_observer = &hook;
+    } else {
+      options.progress = [&](const LoudnessStep&) { change(); };
+    }
+    const Result<Comparison> result = compare_files(options);
+    if (!done) {
+      refused.push_back(c.name);
+      continue;
+    }
+    EXPECT_STATUS(result, kFatal, "wav file " + quote(changed) + " changed while it was compared")
+        << c.name;
+  }
+  if (!refused.empty()) {
+    GTEST_SKIP() << "this system does not let an open file be changed: " << refused.front();
+  }
 }
 
 // A header of many channels over few samples: `channels` channels of

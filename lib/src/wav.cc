@@ -10,8 +10,8 @@
 #include <span>
 
 #include "lib/src/check.h"
-#include "lib/src/platform/file_io.h"
-#include "lib/src/quote.h"
+#include "sonivex_support/platform/file_io.h"
+#include "sonivex_support/quote.h"
 
 namespace sonivex {
 namespace {
@@ -159,6 +159,29 @@ class FileSource : public SourceFailure {
   std::optional<uint64_t> bytes_left() const {
     if (!size_) return std::nullopt;
     return *size_ > pos_ ? *size_ - pos_ : 0;
+  }
+
+  /// Bytes from the start of the file to the current position.
+  uint64_t position() const { return pos_; }
+
+  /// Moves back (or ahead) to `offset` bytes from the start of a regular
+  /// file; false after a failure (recorded).
+  bool seek_to(uint64_t offset) {
+    if (failed()) return false;
+    buffer_pos_ = buffer_end_ = 0;
+    pos_ = offset;
+    if (const int error = file_.seek(offset); error != 0) {
+      fail_system("read", error);
+      return false;
+    }
+    return true;
+  }
+
+  /// This version of the open file; nothing when the system cannot tell.
+  std::optional<platform::FileStamp> stamp() const {
+    platform::FileStamp stamp;
+    if (file_.stamp(stamp) != 0) return std::nullopt;
+    return stamp;
   }
 
  private:
@@ -557,14 +580,17 @@ Result<WavData> WavData::parse(std::span<const uint8_t> bytes, const std::string
   return parse_wav(source, name);
 }
 
-// One pass over the samples: either the file, opened again and positioned at
-// its first sample, or the samples already read whole.
+// One pass over the samples: either the file, kept open from the first pass
+// to the last and moved back to its first sample, or the samples already
+// read whole.
 struct WavBlockReader::Impl {
   std::string path;
   InputTap tap;  // lives as long as the reader: each pass's file tells it
   DataChunk chunk;
   WavLayout layout;
   std::unique_ptr<FileSource> file;  // null when the samples are in memory
+  uint64_t data_offset = 0;          // bytes before the first sample
+  platform::FileStamp stamp;         // the open file as it was opened
   std::vector<float> samples;        // a file that cannot be sized in advance
   bool in_memory = false;
   uint64_t frame = 0;   // next frame of the pass
@@ -574,6 +600,11 @@ struct WavBlockReader::Impl {
 };
 
 namespace {
+
+// The failure of a file that is not the one the comparison started with.
+Status changed(const std::string& path) {
+  return Status::fatal("wav file " + quote(path) + " changed while it was compared");
+}
 
 // Opens `path` and walks its header; for a regular file, the data chunk must
 // fit in what the file holds (the whole-file read would fail on it with the
@@ -601,6 +632,10 @@ Result<WavBlockReader> WavBlockReader::open(const std::string& path, InputTap ta
   const std::optional<uint64_t> left = r.file->bytes_left();
   if (left) {
     if (*left < r.chunk.data_len) return Status::fatal(kShortFile);
+    const std::optional<platform::FileStamp> stamp = r.file->stamp();
+    if (!stamp) return changed(r.path);
+    r.stamp = *stamp;
+    r.data_offset = r.file->position();
     r.fresh = true;
   } else {
     // Not sizable in advance (a pipe): read whole now, as read() does.
@@ -612,6 +647,16 @@ Result<WavBlockReader> WavBlockReader::open(const std::string& path, InputTap ta
   const Format& f = r.chunk.format;
   r.layout = WavLayout{f.sample_rate, f.channels, f.bits_per_sample, f.sample_format,
                        r.chunk.count / f.channels};
+  return reader;
+}
+
+WavBlockReader WavBlockReader::of_samples(WavData wav) {
+  WavBlockReader reader;
+  Impl& r = *reader.impl_;
+  r.layout = WavLayout{wav.sample_rate, wav.channels, wav.bits_per_sample, wav.sample_format,
+                       wav.len()};
+  r.samples = std::move(wav.samples);
+  r.in_memory = true;
   return reader;
 }
 
@@ -628,22 +673,26 @@ Status WavBlockReader::start_pass() {
 Status WavBlockReader::start_pass_once() {
   Impl& r = *impl_;
   r.frame = 0;
-  if (r.in_memory || r.fresh) return Status();
-  DataChunk chunk;
-  SONIVEX_ASSIGN_OR_RETURN(r.file, open_at_samples(r.path, chunk, &r.tap));
-  const std::optional<uint64_t> left = r.file->bytes_left();
-  const Format& f = chunk.format;
-  const Format& was = r.chunk.format;
-  if (!left || *left < chunk.data_len || chunk.data_len != r.chunk.data_len ||
-      f.sample_format != was.sample_format || f.channels != was.channels ||
-      f.sample_rate != was.sample_rate || f.bits_per_sample != was.bits_per_sample) {
-    return Status::fatal("wav file " + quote(r.path) + " changed while it was compared");
-  }
+  if (r.in_memory) return Status();
+  SONIVEX_RETURN_IF_ERROR(check_unchanged());
+  if (r.fresh) return Status();
+  if (!r.file->seek_to(r.data_offset)) return r.file->failure();
   r.fresh = true;
   return Status();
 }
 
 bool WavBlockReader::failed() const { return impl_->failed; }
+
+Status WavBlockReader::check_unchanged() const {
+  const Impl& r = *impl_;
+  if (r.in_memory) return Status();
+  // Written to since it was opened (in place, even to the same length), or
+  // its name now names another file (one renamed over it).
+  const std::optional<platform::FileStamp> now = r.file->stamp();
+  const std::optional<platform::FileIdentity> named = platform::file_identity(r.path);
+  if (!now || *now != r.stamp || !named || *named != r.stamp.identity) return changed(r.path);
+  return Status();
+}
 
 Result<size_t> WavBlockReader::read(float* out, size_t max_frames) {
   return read_channels(out, max_frames, 0, impl_->layout.channels);

@@ -77,8 +77,9 @@ struct InputTap {
 };
 
 /// One WAV file read in blocks of whole frames, in as many passes over the
-/// samples as a comparison needs, without holding the file: the memory a
-/// pass takes is that of its blocks. A file that cannot be sized in advance
+/// samples as a comparison needs, without holding the samples: the memory a
+/// pass takes is that of its blocks. The file stays open from the first
+/// pass to the last. A file that cannot be sized in advance
 /// (a pipe) is read whole when opened, as WavData::read reads it, and its
 /// passes run over the samples in memory.
 class WavBlockReader {
@@ -92,6 +93,9 @@ class WavBlockReader {
   /// once, over all passes) and skipped chunks are read, not sought over.
   static Result<WavBlockReader> open(const std::string& path, InputTap tap = {});
 
+  /// Samples already in memory, read in blocks as a file read whole is.
+  static WavBlockReader of_samples(WavData wav);
+
   WavBlockReader(WavBlockReader&&) noexcept;
   WavBlockReader& operator=(WavBlockReader&&) noexcept;
   ~WavBlockReader();
@@ -100,10 +104,18 @@ class WavBlockReader {
   /// The samples were read whole when the file was opened.
   bool in_memory() const;
 
-  /// Starts a pass at the first frame: the file is opened again and its
-  /// header walked again, unless it stands at its first sample already. A
-  /// file whose header now declares something else is a fatal failure.
+  /// Starts a pass at the first frame: the file, kept open, is moved back to
+  /// its first sample. A file changed since it was opened is a fatal failure
+  /// ("wav file <name> changed while it was compared"; see
+  /// check_unchanged).
   Status start_pass();
+
+  /// The file is the one opened, as it was opened: the open file has the
+  /// same size and modification and change times (nothing was written to
+  /// it, not even in place to the same length), and its name still names
+  /// it (no other file was renamed over it). A fatal failure otherwise.
+  /// Samples read whole are never changed.
+  Status check_unchanged() const;
 
   /// Reads up to `max_frames` frames of the pass into `out` (interleaved,
   /// converted as WavData::read converts them); returns the frames read, 0

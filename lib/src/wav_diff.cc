@@ -33,14 +33,6 @@ uint64_t single_precision_frame_count(uint64_t total_samples, uint16_t channels,
   return static_cast<uint64_t>(frames);
 }
 
-bool samples_equal(const std::vector<float>& a, const std::vector<float>& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (!(a[i] == b[i])) return false;  // NaN never equals; -0.0 equals +0.0
-  }
-  return true;
-}
-
 bool mappings_allow_bit_exact(const SharedTsmMapping& ref, const SharedTsmMapping& cut) {
   if (!ref && !cut) return true;
   if (ref && cut) return *ref == *cut || (ref->is_unscaled() && cut->is_unscaled());
@@ -190,20 +182,5 @@ uint64_t ComparisonSetup::compared_len(LoudnessSide side) const {
   return std::min(ref_len, cut_len);
 }
 
-Result<WavDiff> WavDiff::create(WavData ref, WavData cut, const WavDiffOptions& options) {
-  const auto layout = [](const WavData& wav) {
-    return SideLayout{wav.sample_rate, wav.channels, wav.bits_per_sample, wav.sample_format,
-                      wav.samples.size()};
-  };
-  SONIVEX_ASSIGN_OR_RETURN(
-      ComparisonSetup setup,
-      set_up_comparison(layout(ref), layout(cut), options, [&ref, &cut]() -> Result<bool> {
-        return samples_equal(ref.samples, cut.samples);
-      }));
-  // Cut in place: the capacity stays, no copy of the samples is made.
-  ref.samples.resize(setup.compared_len(LoudnessSide::kRef) * ref.channels);
-  cut.samples.resize(setup.compared_len(LoudnessSide::kCut) * cut.channels);
-  return WavDiff{std::move(setup), std::move(ref), std::move(cut)};
-}
 
 }  // namespace sonivex

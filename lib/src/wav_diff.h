@@ -68,17 +68,6 @@ Result<ComparisonSetup> set_up_comparison(const SideLayout& ref, const SideLayou
                                           const WavDiffOptions& options,
                                           const SamplesEqual& samples_equal);
 
-struct WavDiff {
-  /// Takes both files (the longer one is cut to the shorter length when no
-  /// side is mapped). Returns the first failing setup check as a reported
-  /// error: sample rates, channel counts, frame size, lengths. A mapping on
-  /// the reference side alone is an invariant failure ("not implemented").
-  static Result<WavDiff> create(WavData ref, WavData cut, const WavDiffOptions& options);
-
-  ComparisonSetup setup;
-  WavData ref;  // as read and aligned
-  WavData cut;
-};
 
 /// The per-side length check: fails when a and b differ by more than
 /// `tolerance` samples, with "{longer} is {duration} ({n} samples) longer

@@ -5,7 +5,8 @@
 #include <cmath>
 #include <limits>
 
-#include "lib/src/evaluation.h"
+#include "lib/reference/whole_file_evaluation.h"
+#include "lib/reference/whole_file_setup.h"
 #include "support/status_testing.h"
 
 namespace sonivex {

@@ -19,10 +19,10 @@
 #include <thread>
 #include <vector>
 
-#include "lib/src/quote.h"
 #include "support/status_testing.h"
 #include "support/temp_dir.h"
 #include "support/wav_builder.h"
+#include "sonivex_support/quote.h"
 
 namespace sonivex {
 namespace {

@@ -100,6 +100,13 @@ def _raise_failure(kind: str, message: str, path: Optional[str], json: str) -> N
     raise InvariantError(message, json)
 
 
+def _text(rendered: Any) -> str:
+    # A renderer's failure (a broken invariant) comes as (kind, message).
+    if isinstance(rendered, tuple):
+        _raise_failure(rendered[0], rendered[1], None, "")
+    return rendered
+
+
 # --- The result --------------------------------------------------------------
 
 
@@ -193,14 +200,14 @@ class Comparison:
     def text_report(self) -> str:
         """The text report sonivex-cli prints for inputs that differ; "" for
         bit-exact inputs."""
-        return self._finished.text_report()
+        return _text(self._finished.text_report())
 
     @property
     def per_segment_table(self) -> str:
         """The table ``sonivex-cli --per-segment`` prints: a header, then one
         row per 2 ms segment (the header alone when the loudness model did
         not run)."""
-        return self._finished.per_segment_table()
+        return _text(self._finished.per_segment_table())
 
     @property
     def ctest_measurement(self) -> str:

@@ -20,12 +20,11 @@
 #include <vector>
 
 #include "lib/src/comparison_texts.h"
-#include "lib/src/option_rules.h"
-#include "lib/src/quote.h"
 #include "lib/src/wav.h"
 #include "sonivex/compare.h"
 #include "sonivex/json_report.h"
 #include "sonivex/loudness.h"
+#include "sonivex/option_rules.h"
 #include "sonivex/version.h"
 
 namespace py = pybind11;
@@ -141,8 +140,9 @@ const char* kind_name(StatusKind kind) {
   return "invariant";
 }
 
+// The message names `path` in double quotes, as failures name files.
 bool mentions(const std::string& message, const std::optional<std::string>& path) {
-  return path && message.find(quote(*path)) != std::string::npos;
+  return path && message.find('"' + *path + '"') != std::string::npos;
 }
 
 // The file a fatal failure is about: a WAV file whose header fails the same
@@ -180,8 +180,8 @@ std::string json_of(const CompareOptions& options, const Result<Comparison>& out
 
 Outcome compare(const py::object& ref_given, const py::object& cut_given, CompareOptions options,
                 std::optional<uint32_t> sample_rate) {
-  if (std::optional<std::string> error = option_combination_error(options)) {
-    throw py::value_error(*error);
+  if (const Status rules = validate_compare_options(options); !rules.ok()) {
+    throw py::value_error(rules.message());
   }
   Side ref = side_of(ref_given, sample_rate);
   Side cut = side_of(cut_given, sample_rate);
@@ -235,6 +235,12 @@ Outcome compare(const py::object& ref_given, const py::object& cut_given, Compar
   }
   result.json = json_of(options, *outcome);
   return result;
+}
+
+// A rendered text, or its failure's (kind, message).
+py::object text_or_failure(const Result<std::string>& rendered) {
+  if (rendered.ok()) return py::str(*rendered);
+  return py::make_tuple(kind_name(rendered.status().kind()), rendered.status().message());
 }
 
 // --- Report values -------------------------------------------------------
@@ -370,9 +376,11 @@ PYBIND11_MODULE(_sonivex, m) {
       .def("channels", &channels_of)
       .def("segment_mld", &segment_mld_of)
       .def("text_report",
-           [](const Finished& f) { return comparison_text_report(f.options, f.comparison); })
+           [](const Finished& f) {
+             return text_or_failure(comparison_text_report(f.options, f.comparison));
+           })
       .def("per_segment_table",
-           [](const Finished& f) { return comparison_per_segment_table(f.comparison); })
+           [](const Finished& f) { return text_or_failure(comparison_per_segment_table(f.comparison)); })
       .def("ctest_measurement",
            [](const Finished& f) { return comparison_ctest_measurement(f.comparison); })
       .def("json", [](const Finished& f) { return json_of(f.options, f.comparison); })

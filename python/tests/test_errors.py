@@ -97,7 +97,10 @@ def test_input_error_for_a_file_beside_an_array(tmp_path: Path):
 @pytest.mark.parametrize(
     "options, message",
     [
-        ({"tsm_trace": "t", "cut_jbm_trace": "c"}, "tsm_trace cannot be used with a JBM trace"),
+        (
+            {"tsm_trace": "t", "cut_jbm_trace": "c"},
+            "tsm_trace cannot be used with ref_jbm_trace or cut_jbm_trace",
+        ),
         ({"ref_jbm_trace": "r"}, "ref_jbm_trace needs cut_jbm_trace"),
         ({"cut_jbm_trace_epf": "e"}, "cut_jbm_trace_epf needs cut_jbm_trace"),
         ({"jobs": 0}, "jobs must be at least 1"),

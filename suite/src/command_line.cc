@@ -1,8 +1,8 @@
-#include "suite/src/command_line.h"
+#include "command_line.h"
 
-#include "cli/src/number_parse.h"
-#include "lib/src/quote.h"
 #include "sonivex/version.h"
+#include "sonivex_support/number_parse.h"
+#include "sonivex_support/quote.h"
 
 namespace sonivex::suite {
 

@@ -1,6 +1,6 @@
-#include "suite/src/html_report.h"
+#include "html_report.h"
 
-#include "lib/src/markup_escape.h"
+#include "sonivex_support/markup_escape.h"
 
 namespace sonivex::suite {
 

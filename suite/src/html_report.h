@@ -17,9 +17,9 @@
 #include <string>
 #include <vector>
 
-#include "suite/src/row_record.h"
-#include "suite/src/run_end.h"
-#include "suite/src/summary.h"
+#include "row_record.h"
+#include "run_end.h"
+#include "summary.h"
 
 namespace sonivex::suite {
 

@@ -1,9 +1,9 @@
-#include "suite/src/json_reader.h"
+#include "json_reader.h"
 
 #include <cstdint>
 #include <unordered_set>
 
-#include "lib/src/utf8.h"
+#include "sonivex_support/utf8.h"
 
 namespace sonivex::suite {
 

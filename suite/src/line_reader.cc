@@ -1,9 +1,9 @@
-#include "suite/src/line_reader.h"
+#include "line_reader.h"
 
 #include <cstring>
 #include <utility>
 
-#include "lib/src/quote.h"
+#include "sonivex_support/quote.h"
 
 namespace sonivex::suite {
 namespace {

@@ -11,8 +11,8 @@
 #include <string>
 #include <string_view>
 
-#include "lib/src/platform/file_io.h"
 #include "sonivex/status.h"
+#include "sonivex_support/platform/file_io.h"
 
 namespace sonivex::suite {
 

@@ -1,3 +1,3 @@
-#include "suite/src/suite_run.h"
+#include "suite_run.h"
 
 int main(int argc, char** argv) { return sonivex::suite::run_suite(argc, argv); }

@@ -1,4 +1,4 @@
-#include "suite/src/manifest.h"
+#include "manifest.h"
 
 #include <algorithm>
 #include <array>
@@ -7,13 +7,15 @@
 #include <set>
 #include <system_error>
 
-#include "cli/src/number_parse.h"
-#include "lib/src/platform/file_io.h"
-#include "lib/src/platform/fs_path.h"
-#include "lib/src/quote.h"
-#include "lib/src/utf8.h"
-#include "suite/src/line_reader.h"
-#include "suite/src/sha256.h"
+#include "line_reader.h"
+#include "row_id.h"
+#include "sha256.h"
+#include "sonivex/option_rules.h"
+#include "sonivex_support/number_parse.h"
+#include "sonivex_support/platform/file_io.h"
+#include "sonivex_support/platform/fs_path.h"
+#include "sonivex_support/quote.h"
+#include "sonivex_support/utf8.h"
 
 namespace sonivex::suite {
 
@@ -62,23 +64,6 @@ std::string quote_cell(std::string_view cell) {
     --cut;
   }
   return quote(cell.substr(0, cut)) + "... (" + std::to_string(cell.size()) + " bytes)";
-}
-
-// Why `id` cannot name a row in every output alike, or nothing.
-std::optional<std::string> id_fault(std::string_view id) {
-  if (!is_valid_utf8(id)) return "not valid UTF-8";
-  for (const char c : id) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte == 0x7F) return "a control character";
-  }
-  // C1 controls, U+0080 to U+009F: C2 80 to C2 9F in UTF-8.
-  for (size_t i = 0; i + 1 < id.size(); ++i) {
-    if (static_cast<unsigned char>(id[i]) == 0xC2 && static_cast<unsigned char>(id[i + 1]) >= 0x80 &&
-        static_cast<unsigned char>(id[i + 1]) <= 0x9F) {
-      return "a control character";
-    }
-  }
-  return std::nullopt;
 }
 
 std::vector<std::string_view> split(std::string_view line, char separator) {
@@ -182,12 +167,8 @@ class ManifestReader {
         return error(number, "empty " + std::string(column_name(required)));
       }
     }
-    const CompareOptions& o = row.options;
-    if (o.tsm_trace && (o.ref_jbm_trace || o.cut_jbm_trace)) {
-      return error(number, "tsm_trace cannot be used with ref_jbm_trace or cut_jbm_trace");
-    }
-    if (o.ref_jbm_trace && !o.cut_jbm_trace) {
-      return error(number, "ref_jbm_trace needs cut_jbm_trace");
+    if (Status rules = validate_compare_options(row.options); !rules.ok()) {
+      return error(number, rules.message());
     }
     const auto [first, inserted] = ids_.emplace(row.id, number);
     if (!inserted) {
@@ -222,7 +203,7 @@ class ManifestReader {
     if (text.empty()) return Status();
     switch (column) {
       case Column::kId:
-        if (const std::optional<std::string> fault = id_fault(text)) {
+        if (const std::optional<std::string> fault = row_id_fault(text)) {
           return error(number, "bad id " + quote_cell(text) + ": " + *fault);
         }
         row.id = std::string(text);
@@ -258,6 +239,12 @@ class ManifestReader {
   size_t last_line_ = 0;
 };
 
+struct IdentityOrder {
+  bool operator()(const platform::FileIdentity& a, const platform::FileIdentity& b) const {
+    return a.device != b.device ? a.device < b.device : a.file < b.file;
+  }
+};
+
 bool is_wav_name(const std::filesystem::path& path) {
   std::string extension = platform::utf8_name(path.extension());
   std::transform(extension.begin(), extension.end(), extension.begin(),
@@ -265,18 +252,30 @@ bool is_wav_name(const std::filesystem::path& path) {
   return extension == ".wav";
 }
 
+// The WAV files below `dir` by their path below it, written with "/" as
+// it is below the folder (a linked file or folder keeps the name of the
+// link, not of what it points to). A folder is entered once, however many
+// links lead to it (device and inode), so that a link to a folder above it
+// ends the walk instead of running it for ever.
 Result<std::set<std::string>> wav_files_below(const std::string& dir, std::string_view flag) {
   std::error_code error;
   const std::filesystem::path root = platform::fs_path(dir);
   if (!std::filesystem::is_directory(root, error)) {
     return Status::reported_error(std::string(flag) + " " + quote(dir) + " is not a folder");
   }
+  std::set<platform::FileIdentity, IdentityOrder> visited;
+  if (const auto identity = platform::file_identity(dir)) visited.insert(*identity);
   std::set<std::string> files;
   std::filesystem::recursive_directory_iterator it(
       root, std::filesystem::directory_options::follow_directory_symlink, error);
   for (; !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
+    if (it->is_directory(error)) {
+      const auto identity = platform::file_identity(platform::utf8_name(it->path()));
+      if (!identity || !visited.insert(*identity).second) it.disable_recursion_pending();
+      continue;
+    }
     if (!it->is_regular_file(error) || !is_wav_name(it->path())) continue;
-    files.insert(platform::utf8_generic_name(std::filesystem::relative(it->path(), root, error)));
+    files.insert(platform::utf8_generic_name(it->path().lexically_relative(root)));
   }
   if (error) {
     return Status::reported_error("cannot list " + std::string(flag) + " " + quote(dir) + ": " +
@@ -329,11 +328,15 @@ Result<std::vector<SuiteRow>> pair_directories(const std::string& ref_dir,
   std::vector<SuiteRow> rows;
   for (const std::string& relative : all) {
     SuiteRow& row = rows.emplace_back();
-    row.id = relative;
+    row.id = shown_row_id(relative);
     row.options = defaults;
     row.options.ref_wav = join(ref_dir, relative);
     row.options.cut_wav = join(cut_dir, relative);
-    if (!refs->contains(relative)) {
+    if (const std::optional<std::string> fault = row_id_fault(relative)) {
+      // A name that would break a row line or look like another: a row
+      // that fails, under its name as messages quote it.
+      row.unpaired = "the file name " + quote(relative) + " cannot be an id: " + *fault;
+    } else if (!refs->contains(relative)) {
       row.unpaired = "no reference file " + quote(row.options.ref_wav) +
                      ": the file is only in --cut-dir";
     } else if (!cuts->contains(relative)) {

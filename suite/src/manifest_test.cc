@@ -5,9 +5,9 @@
 #include <filesystem>
 #include <string>
 
-#include "lib/src/platform/file_io.h"
-#include "lib/src/quote.h"
 #include "support/temp_dir.h"
+#include "sonivex_support/platform/file_io.h"
+#include "sonivex_support/quote.h"
 
 namespace sonivex::suite {
 namespace {
@@ -222,6 +222,70 @@ TEST(ManifestTest, FoldersPairByRelativePathAndKeepOneSidedFilesAsRows) {
   const Result<std::vector<SuiteRow>> missing = pair_directories(ref, cut + "/none", {});
   EXPECT_EQ(missing.status(),
             Status::reported_error("--cut-dir " + quote(cut + "/none") + " is not a folder"));
+}
+
+// Links in the folders: a linked file or folder is paired by its own path
+// below the root, and links that lead back up end the walk.
+TEST(ManifestTest, FoldersWithLinksArePairedByThePathBelowTheRootAndWalkedOnce) {
+  TempDir dir;
+  namespace fs = std::filesystem;
+  for (const char* name : {"ref/a.wav", "cut/a.wav", "elsewhere/deep/b.wav", "ref/sub/c.wav"}) {
+    fs::create_directories((dir.path() / name).parent_path());
+    dir.write(name, "x");
+  }
+  std::error_code error;
+  // cut/b.wav and cut/linked/... are links; ref has real files of those names.
+  fs::create_symlink(dir.path() / "elsewhere/deep/b.wav", dir.path() / "cut/b.wav", error);
+  if (error) GTEST_SKIP() << "no symbolic link could be made: " << error.message();
+  dir.write("ref/b.wav", "x");
+  fs::create_directory_symlink(dir.path() / "elsewhere", dir.path() / "cut/linked");
+  fs::create_directories(dir.path() / "ref/linked/deep");
+  dir.write("ref/linked/deep/b.wav", "x");
+  fs::create_directory_symlink(dir.path() / "ref/sub", dir.path() / "cut/sub");
+  // Two links back to the folder itself: no end without a check.
+  for (const char* side : {"ref", "cut"}) {
+    fs::create_directory_symlink(".", dir.path() / side / "s1");
+    fs::create_directory_symlink(".", dir.path() / side / "s2");
+  }
+  const Result<std::vector<SuiteRow>> rows =
+      pair_directories((dir.path() / "ref").string(), (dir.path() / "cut").string(), {});
+  ASSERT_TRUE(rows.ok()) << rows.status().message();
+  std::vector<std::string> ids;
+  for (const SuiteRow& row : *rows) {
+    ids.push_back(row.id + (row.unpaired ? " (unpaired)" : ""));
+  }
+  EXPECT_EQ(ids, (std::vector<std::string>{"a.wav", "b.wav", "linked/deep/b.wav", "sub/c.wav"}));
+  EXPECT_EQ((*rows)[1].options.cut_wav, (dir.path() / "cut").string() + "/b.wav");
+}
+
+// A file name that cannot be an id is a failing row under its quoted name.
+TEST(ManifestTest, FolderFileNamesThatCannotBeIdsAreErrorRowsWithEscapedIds) {
+#if !SONIVEX_POSIX_TESTS
+  GTEST_SKIP() << "makes file names with tabs, line feeds and bytes that are not UTF-8 (POSIX)";
+#else
+  TempDir dir;
+  for (const char* name : {"tab\there.wav", "line\nfeed.wav", "x\xff.wav", "x\xfe.wav", "fine.wav"}) {
+    std::filesystem::create_directories(dir.path() / "ref");
+    std::filesystem::create_directories(dir.path() / "cut");
+    dir.write(std::string("ref/") + name, "x");
+    dir.write(std::string("cut/") + name, "x");
+  }
+  const Result<std::vector<SuiteRow>> rows =
+      pair_directories((dir.path() / "ref").string(), (dir.path() / "cut").string(), {});
+  ASSERT_TRUE(rows.ok()) << rows.status().message();
+  std::vector<std::string> ids;
+  std::vector<std::string> errors;
+  for (const SuiteRow& row : *rows) {
+    ids.push_back(row.id);
+    errors.push_back(row.unpaired.value_or(""));
+  }
+  EXPECT_EQ(ids, (std::vector<std::string>{"fine.wav", "\"line\\nfeed.wav\"",
+                                           "\"tab\\there.wav\"", "\"x\\xFE.wav\"",
+                                           "\"x\\xFF.wav\""}));
+  EXPECT_EQ(errors[0], "");
+  EXPECT_EQ(errors[1], "the file name \"line\\nfeed.wav\" cannot be an id: a control character");
+  EXPECT_EQ(errors[4], "the file name \"x\\xFF.wav\" cannot be an id: not valid UTF-8");
+#endif
 }
 
 }  // namespace

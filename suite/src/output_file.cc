@@ -1,4 +1,4 @@
-#include "suite/src/output_file.h"
+#include "output_file.h"
 
 #include <utility>
 

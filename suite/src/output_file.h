@@ -12,8 +12,8 @@
 #include <string>
 #include <string_view>
 
-#include "lib/src/replace_file.h"
 #include "sonivex/status.h"
+#include "sonivex_support/replace_file.h"
 
 namespace sonivex::suite {
 

@@ -1,11 +1,11 @@
-#include "suite/src/plot_data.h"
+#include "plot_data.h"
 
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
 
-#include "lib/src/markup_escape.h"
-#include "lib/src/number_format.h"
+#include "sonivex_support/markup_escape.h"
+#include "sonivex_support/number_format.h"
 
 namespace sonivex::suite {
 

@@ -21,9 +21,9 @@
 #include <string>
 #include <string_view>
 
-#include "cli/src/mld_plot.h"
+#include "sonivex/mld_plot.h"
 #include "sonivex/status.h"
-#include "suite/src/json_reader.h"
+#include "json_reader.h"
 
 namespace sonivex::suite {
 

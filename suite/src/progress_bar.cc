@@ -1,4 +1,4 @@
-#include "suite/src/progress_bar.h"
+#include "progress_bar.h"
 
 namespace sonivex::suite {
 

@@ -1,4 +1,4 @@
-#include "suite/src/row_record.h"
+#include "row_record.h"
 
 #include <array>
 #include <chrono>
@@ -8,15 +8,15 @@
 #include <exception>
 #include <optional>
 
-#include "cli/src/text_report.h"
-#include "lib/src/markup_escape.h"
-#include "lib/src/number_format.h"
+#include "json_reader.h"
+#include "plot_data.h"
+#include "sha256.h"
 #include "sonivex/json_report.h"
-#include "suite/src/json_reader.h"
-#include "cli/src/mld_plot.h"
-#include "suite/src/plot_data.h"
-#include "suite/src/sha256.h"
-#include "suite/src/summary.h"
+#include "sonivex/mld_plot.h"
+#include "sonivex/text_report.h"
+#include "sonivex_support/markup_escape.h"
+#include "sonivex_support/number_format.h"
+#include "summary.h"
 
 namespace sonivex::suite {
 
@@ -94,7 +94,10 @@ std::string text_of(const SuiteRow& row, const Result<Comparison>& outcome) {
     return outcome.status().message() + "\n";
   }
   if (outcome->report.bit_exact) return "";
-  return render_text_report(outcome->report, row.options.ref_wav, row.options.cut_wav);
+  // A report the renderer refuses (a broken invariant) fails this row only.
+  const Result<std::string> text =
+      render_text_report(outcome->report, row.options.ref_wav, row.options.cut_wav);
+  return text.ok() ? *text : text.status().message() + "\n";
 }
 
 // A whole number written in digits alone (no sign, fraction or exponent)

@@ -33,9 +33,9 @@
 #include <string_view>
 #include <vector>
 
+#include "manifest.h"
 #include "sonivex/compare.h"
 #include "sonivex/status.h"
-#include "suite/src/manifest.h"
 
 namespace sonivex::suite {
 

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <string>
 
-#include "cli/src/mld_plot.h"
+#include "sonivex/mld_plot.h"
 #include "sonivex/json_report.h"
 #include "suite/src/sha256.h"
 #include "support/temp_dir.h"

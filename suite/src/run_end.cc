@@ -1,11 +1,11 @@
-#include "suite/src/run_end.h"
+#include "run_end.h"
 
 #include <cmath>
 #include <cstdlib>
 
-#include "lib/src/markup_escape.h"
-#include "suite/src/json_reader.h"
-#include "suite/src/summary.h"
+#include "sonivex_support/markup_escape.h"
+#include "json_reader.h"
+#include "summary.h"
 
 namespace sonivex::suite {
 

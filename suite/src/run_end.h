@@ -17,7 +17,7 @@
 #include <string_view>
 
 #include "sonivex/status.h"
-#include "suite/src/command_line.h"
+#include "command_line.h"
 
 namespace sonivex::suite {
 

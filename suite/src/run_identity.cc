@@ -1,11 +1,11 @@
-#include "suite/src/run_identity.h"
+#include "run_identity.h"
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <random>
 
-#include "lib/src/quote.h"
+#include "sonivex_support/quote.h"
 
 namespace sonivex::suite {
 

@@ -1,4 +1,4 @@
-#include "suite/src/sha256.h"
+#include "sha256.h"
 
 #include <algorithm>
 #include <cstring>

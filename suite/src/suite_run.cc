@@ -1,6 +1,7 @@
-#include "suite/src/suite_run.h"
+#include "suite_run.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -11,26 +12,26 @@
 #include <thread>
 #include <vector>
 
-#include "cli/src/progress_line.h"
-#include "lib/src/check.h"
-#include "lib/src/output_conflict.h"
-#include "lib/src/platform/file_io.h"
-#include "lib/src/platform/fs_path.h"
-#include "lib/src/quote.h"
-#include "suite/src/command_line.h"
-#include "suite/src/html_report.h"
-#include "suite/src/junit_report.h"
-#include "suite/src/line_reader.h"
-#include "suite/src/manifest.h"
-#include "suite/src/ordered_runner.h"
-#include "suite/src/output_file.h"
-#include "suite/src/progress_bar.h"
-#include "suite/src/row_record.h"
-#include "suite/src/run_end.h"
-#include "suite/src/run_identity.h"
-#include "suite/src/sha256.h"
-#include "suite/src/summary.h"
+#include "command_line.h"
+#include "html_report.h"
+#include "junit_report.h"
+#include "line_reader.h"
+#include "manifest.h"
+#include "ordered_runner.h"
+#include "output_file.h"
+#include "progress_bar.h"
+#include "row_record.h"
+#include "run_end.h"
+#include "run_identity.h"
+#include "sha256.h"
+#include "summary.h"
 #include "sonivex/version.h"
+#include "sonivex_support/output_conflict.h"
+#include "sonivex_support/platform/file_io.h"
+#include "sonivex_support/platform/fs_path.h"
+#include "sonivex_support/progress_line.h"
+#include "sonivex_support/quote.h"
+#include "sonivex_support/temporary_files.h"
 
 namespace sonivex::suite {
 
@@ -203,7 +204,14 @@ class SuiteOutputs {
   }
 
   void write_stdout(const std::string& text) {
+    errno = 0;
     if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0) {
+      // Its reader has gone (`| head -1`): the run ends as a pipeline's
+      // writer does, by SIGPIPE, without its temporary files.
+      if (errno == EPIPE) {
+        remove_temporary_files_for_good();
+        platform::end_by_broken_pipe();
+      }
       keep(Status::fatal("cannot write to standard output"));
     }
   }
@@ -411,8 +419,10 @@ Result<ShardIndex> index_shards(const std::vector<std::string>& inputs) {
       if (is_run_end_line(line)) {
         Result<RunEnd> read = read_run_end(line);
         if (!read.ok()) return Status::reported_error(here + ": " + read.status().message());
-        SONIVEX_RETURN_IF_ERROR(
-            run_check.check(inputs[f], here, read->run_id, read->manifest_sha256));
+        if (Status status = run_check.check(inputs[f], here, read->run_id, read->manifest_sha256);
+            !status.ok()) {
+          return status;
+        }
         if (read->lines != row_lines) {
           return Status::reported_error(here + ": the end record counts " +
                                         std::to_string(read->lines) + " rows, but the file has " +
@@ -424,7 +434,10 @@ Result<ShardIndex> index_shards(const std::vector<std::string>& inputs) {
       Result<RowLine> parsed = read_row_line(line);
       if (!parsed.ok()) return Status::reported_error(here + ": " + parsed.status().message());
       const RowRecord& r = parsed->record;
-      SONIVEX_RETURN_IF_ERROR(run_check.check(inputs[f], here, r.run_id, r.manifest_sha256));
+      if (Status status = run_check.check(inputs[f], here, r.run_id, r.manifest_sha256);
+          !status.ok()) {
+        return status;
+      }
       ++row_lines;
       if (rows == 0) {
         rows = r.rows;
@@ -542,6 +555,12 @@ int merge(const MergeCommand& command) {
 }  // namespace
 
 int run_suite(int argc, char** argv) {
+  // SIGINT, SIGTERM and SIGHUP remove the temporary files of the outputs
+  // not yet complete, and end the run by the signal (a shell reports 128 +
+  // its number); existing outputs stay as they were. First, before any
+  // thread starts.
+  platform::handle_stop_requests(remove_temporary_files_for_good);
+  platform::report_broken_pipes_as_errors();
   // Rows, totals and messages leave as the bytes written ("\n", not "\r\n"
   // on Windows), and a closed standard stream is filled so that an output
   // file opened later cannot take its place and receive the rows.

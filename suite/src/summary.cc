@@ -1,8 +1,9 @@
-#include "suite/src/summary.h"
+#include "summary.h"
 
 #include <cstdio>
 
-#include "lib/src/quote.h"
+#include "row_id.h"
+#include "sonivex_support/quote.h"
 
 namespace sonivex::suite {
 
@@ -26,7 +27,8 @@ std::string seconds_text(double seconds) {
 
 std::string row_line(const RowRecord& record) {
   std::string line = "row\t";
-  line += record.id;
+  // An id from a shard line may hold what would break the line.
+  line += shown_row_id(record.id);
   line += '\t';
   line += verdict_name(record.verdict);
   line += '\t';

@@ -17,7 +17,7 @@
 #include <string>
 #include <string_view>
 
-#include "suite/src/row_record.h"
+#include "row_record.h"
 
 namespace sonivex::suite {
 

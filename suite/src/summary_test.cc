@@ -50,6 +50,25 @@ TEST(SummaryTest, RowAndTotalsLines) {
   EXPECT_EQ(Totals().exit_status(), 0);
 }
 
+// An id read from a shard line may hold tabs, line feeds, escape sequences
+// or bytes that are not UTF-8: the row line shows it quoted as messages
+// quote text, one field on one line, and two ids never alike.
+TEST(SummaryTest, RowLinesEscapeIdsThatWouldBreakThem) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"plain id", "plain id"},
+      {"a\tb\nrow\tfake\tbit_exact", "\"a\\tb\\nrow\\tfake\\tbit_exact\""},
+      {"\x1b[31mred", "\"\\u{1b}[31mred\""},
+      {"x\xff", "\"x\\xFF\""},
+      {"x\xfe", "\"x\\xFE\""},
+  };
+  for (const auto& [id, shown] : cases) {
+    RowRecord record;
+    record.id = id;
+    record.verdict = Verdict::kDiffer;
+    EXPECT_EQ(row_line(record), "row\t" + shown + "\tdiffer\t-\t-\t0.000\n");
+  }
+}
+
 TEST(SummaryTest, PlotNamesAreUniquePerRowAndSafeAsFileNames) {
   RowRecord r;
   r.row = 7;

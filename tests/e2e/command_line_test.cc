@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "e2e/e2e_files.h"
-#include "lib/src/quote.h"
 #include "support/run_program.h"
+#include "sonivex_support/quote.h"
 
 namespace sonivex::testing {
 namespace {

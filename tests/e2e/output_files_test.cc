@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "e2e/e2e_files.h"
-#include "lib/src/quote.h"
 #include "support/run_program.h"
 #include "support/temp_dir.h"
+#include "sonivex_support/quote.h"
 
 namespace sonivex::testing {
 namespace {

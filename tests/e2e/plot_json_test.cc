@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "cli/src/fixed_notation.h"
 #include "e2e/e2e_files.h"
+#include "lib/src/fixed_notation.h"
 #include "support/json_value.h"
 #include "support/run_program.h"
 #include "support/temp_dir.h"

@@ -86,6 +86,49 @@ TEST(SuiteHostileInputsTest, MergeChecksEveryNumberBeforeUseAndEndsFast) {
             "sonivex-suite: error: row 1 of 100000000 is in none of the files (is a shard missing?)\n");
 }
 
+// A shard line carries the plot's numbers, not a picture: the merge draws
+// every plot it publishes itself. Markup in a line (an SVG member of another
+// hand, a report, a plot member that is not numbers) never reaches a page or
+// an attachment as markup.
+TEST(SuiteHostileInputsTest, MarkupInAShardLineIsNeverPublished) {
+  OneShard shard;
+  const std::string html = (shard.dir.path() / "html").string();
+  const std::string junit = (shard.dir.path() / "j.xml").string();
+  const std::string script = "<script>alert(1)</script>";
+  const std::string carried = replaced(
+      replaced(shard.line, "\"text_report\": \"", "\"text_report\": \"" + script),
+      "\"suite\": {", "\"suite\": {\"plot_svg\": \"<svg>" + script + "</svg>\", ");
+  const std::string file = shard.dir.write("script.jsonl", carried);
+  const ProgramOutput merge = run_suite({"merge", "--html", html, "--junit", junit, file});
+  EXPECT_EQ(merge.status, 1) << merge.err;
+  std::vector<std::string> published = {junit, (fs::path(html) / "index.html").string()};
+  size_t plots = 0;
+  for (const fs::directory_entry& entry : fs::directory_iterator(html)) {
+    if (entry.path().extension() == ".svg") {
+      published.push_back(entry.path().string());
+      ++plots;
+    }
+  }
+  EXPECT_EQ(plots, 1u);
+  for (const std::string& path : published) {
+    SCOPED_TRACE(path);
+    const std::string content = read_file(path);
+    EXPECT_EQ(content.find("<script>alert"), std::string::npos);
+    EXPECT_EQ(content.find("<svg><script"), std::string::npos);
+  }
+  // A plot member holding markup where numbers belong: the line is refused
+  // before anything is written.
+  fs::remove_all(html);
+  fs::remove(junit);
+  const std::string bent = shard.dir.write(
+      "bent.jsonl", replaced(shard.line, "\"x_max\": ", "\"x_max\": \"" + script + "\", \"y\": "));
+  const ProgramOutput refused = run_suite({"merge", "--html", html, "--junit", junit, bent});
+  EXPECT_EQ(refused.status, 2);
+  EXPECT_TRUE(refused.err.starts_with("sonivex-suite: error: " + bent + ":1: ")) << refused.err;
+  EXPECT_FALSE(fs::exists(html));
+  EXPECT_FALSE(fs::exists(junit));
+}
+
 TEST(SuiteHostileInputsTest, BlankLinesInAShardAreSkipped) {
   OneShard shard;
   const std::string file = shard.dir.write("blank.jsonl", "\n  \r\n" + shard.line + "\n\n");
@@ -93,6 +136,39 @@ TEST(SuiteHostileInputsTest, BlankLinesInAShardAreSkipped) {
   const ProgramOutput merge = run_suite({"merge", "--jsonl", jsonl, file});
   EXPECT_EQ(merge.status, 1) << merge.err;
   EXPECT_EQ(read_file(jsonl), shard.line);
+}
+
+std::string find_in_path(const std::string& program) {
+  for (const char* dir : {"/usr/bin", "/bin", "/usr/local/bin"}) {
+    const fs::path candidate = fs::path(dir) / program;
+    if (fs::exists(candidate)) return candidate.string();
+  }
+  return "";
+}
+
+// Lines that are the suite's in form but carry ids with tabs, line feeds,
+// escape sequences and NUL, reports with control characters that XML 1.0
+// cannot carry, and the longest time a row may claim: the row lines stay
+// one per row, and the JUnit file still validates against its schema.
+TEST(SuiteHostileInputsTest, HostileButWellFormedLinesMakeValidOutputs) {
+  OneShard shard;
+  const std::string& line = shard.line;
+  const std::string hostile =
+      replaced(replaced(replaced(line, "\"id\": \"a\"", "\"id\": \"a\\tb\\nrow\\u001b[2J\\u0000\""),
+                        "\"seconds\": ", "\"seconds\": 1e9, \"x\": "),
+               "\"text_report\": \"", "\"text_report\": \"\\u0001\\u001b\\ufffe");
+  const std::string file = shard.dir.write("hostile.jsonl", hostile);
+  const std::string junit = (shard.dir.path() / "j.xml").string();
+  const ProgramOutput merge = run_suite({"merge", "--junit", junit, file});
+  EXPECT_EQ(merge.status, 1) << merge.err;
+  EXPECT_TRUE(merge.out.starts_with(
+      "row\t\"a\\tb\\nrow\\u{1b}[2J\\0\"\tdiffer\t48.105206\t-\t1000000000.000\ntotals\t"))
+      << merge.out;
+  const std::string xmllint = find_in_path("xmllint");
+  if (xmllint.empty()) GTEST_SKIP() << "xmllint is not installed (Debian: libxml2-utils): no schema check";
+  const ProgramOutput check = run_program(
+      xmllint, {"--noout", "--schema", std::string(SONIVEX_FIXTURES_DIR) + "/suite/junit.xsd", junit});
+  EXPECT_EQ(check.status, 0) << check.err << read_file(junit);
 }
 
 // More jobs than the system gives threads: the threads it gives take all the

@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "lib/src/quote.h"
 #include "support/json_value.h"
 #include "support/run_program.h"
 #include "support/temp_dir.h"
 #include "support/xml_tree.h"
+#include "sonivex_support/quote.h"
 
 namespace sonivex::testing {
 namespace {

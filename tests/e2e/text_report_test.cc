@@ -44,7 +44,7 @@ TEST(TextReportTest, CodecRoundTripOfSpeech) {
                 {header(ref, cut) + "channel 0 is different:\n" + kSpeechChannel, "", 1});
 }
 
-// The README's example: 2.5 s of stereo speech through Opus at 32 kbit/s.
+// The bundled example of the README: 2.5 s of stereo speech through Opus at 32 kbit/s.
 TEST(TextReportTest, BundledExample) {
   const std::string ref = example_wav("ref.wav");
   const std::string cut = example_wav("cut.wav");

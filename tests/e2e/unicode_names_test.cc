@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "lib/src/platform/fs_path.h"
 #include "support/json_value.h"
 #include "support/run_program.h"
 #include "support/temp_dir.h"
+#include "sonivex_support/platform/fs_path.h"
 
 namespace sonivex::testing {
 namespace {

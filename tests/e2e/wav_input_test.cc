@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "lib/src/quote.h"
 #include "support/run_program.h"
 #include "support/temp_dir.h"
+#include "sonivex_support/quote.h"
 
 namespace sonivex::testing {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "lib/src/utf8.h"
+#include "sonivex_support/utf8.h"
 
 namespace sonivex::testing {
 

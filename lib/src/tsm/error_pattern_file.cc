@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "lib/src/check.h"
-#include "lib/src/number_format.h"
-#include "lib/src/replace_file.h"
+#include "sonivex_support/number_format.h"
+#include "sonivex_support/replace_file.h"
 
 namespace sonivex {
 namespace {

@@ -5,8 +5,8 @@
 
 #include "lib/src/check.h"
 #include "lib/src/checked_math.h"
-#include "lib/src/number_format.h"
 #include "lib/src/tsm/trace_text.h"
+#include "sonivex_support/number_format.h"
 
 namespace sonivex {
 namespace {

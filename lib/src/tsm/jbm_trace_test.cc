@@ -5,9 +5,9 @@
 #include <string>
 #include <utility>
 
-#include "lib/src/number_format.h"
 #include "support/status_testing.h"
 #include "support/temp_dir.h"
+#include "sonivex_support/number_format.h"
 
 namespace sonivex {
 namespace {

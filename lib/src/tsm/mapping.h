@@ -9,6 +9,7 @@
 #include <optional>
 #include <vector>
 
+#include "sonivex/comparison_detail.h"
 #include "sonivex/sample_range.h"
 #include "sonivex/status.h"
 
@@ -68,8 +69,8 @@ class TsmMapping {
   std::vector<TsmFrame> frames_;
 };
 
-/// Shared by the comparison and every channel of its side.
-using SharedTsmMapping = std::shared_ptr<const TsmMapping>;
+// SharedTsmMapping (sonivex/comparison_detail.h) is shared by the comparison
+// and every channel of its side.
 
 /// The per-frame checks of a mapping's construction (in_begin <= in_end,
 /// out_begin < out_end, contiguity with the next frame), without the start

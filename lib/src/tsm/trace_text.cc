@@ -7,10 +7,10 @@
 #include <optional>
 
 #include "lib/src/checked_math.h"
-#include "lib/src/decimal_parse.h"
-#include "lib/src/platform/file_io.h"
-#include "lib/src/quote.h"
-#include "lib/src/utf8.h"
+#include "sonivex_support/decimal_parse.h"
+#include "sonivex_support/platform/file_io.h"
+#include "sonivex_support/quote.h"
+#include "sonivex_support/utf8.h"
 
 namespace sonivex {
 namespace {

@@ -5,9 +5,9 @@
 #include <cmath>
 #include <limits>
 
-#include "lib/src/quote.h"
 #include "support/status_testing.h"
 #include "support/temp_dir.h"
+#include "sonivex_support/quote.h"
 
 namespace sonivex {
 namespace {

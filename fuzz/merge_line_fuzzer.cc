@@ -1,0 +1,11 @@
+// libFuzzer target: a line of a shard as sonivex-suite merge reads it.
+#include <cstddef>
+#include <cstdint>
+
+#include "fuzz/fuzz_inputs.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  // A refused input is no finding: its failure was checked to carry a message.
+  (void)sonivex::fuzz::run_merge_line_input({data, size});
+  return 0;
+}
