@@ -3,6 +3,7 @@
 #   bin/sonivex-cli
 #   bin/sonivex-suite                      a whole package of pairs in one run
 #   share/man/man1/sonivex-cli.1
+#   share/man/man1/sonivex-suite.1
 #   include/sonivex/*.h                    the public API
 #   lib/libsonivex.a, lib/libsonivex_mld.a, the comparison library, the
 #   lib/libsonivex_support.a               loudness engine and the support code
@@ -45,7 +46,7 @@ install(DIRECTORY ${PROJECT_SOURCE_DIR}/include/sonivex
 install(FILES ${PROJECT_BINARY_DIR}/include/sonivex/version.h
   ${PROJECT_BINARY_DIR}/include/sonivex/export.h
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/sonivex)
-install(FILES ${PROJECT_SOURCE_DIR}/docs/sonivex-cli.1
+install(FILES ${PROJECT_SOURCE_DIR}/docs/sonivex-cli.1 ${PROJECT_SOURCE_DIR}/docs/sonivex-suite.1
   DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
 # The CMake package. The targets file locates everything relative to itself,

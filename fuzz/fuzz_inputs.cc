@@ -33,6 +33,7 @@
 #include "suite/src/manifest.h"
 #include "suite/src/row_id.h"
 #include "suite/src/row_record.h"
+#include "suite/src/run_end.h"
 #include "suite/src/summary.h"
 
 namespace sonivex::fuzz {
@@ -365,6 +366,10 @@ Status run_manifest_input(std::span<const uint8_t> bytes) {
 
 Status run_merge_line_input(std::span<const uint8_t> bytes) {
   const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  if (suite::is_run_end_line(text)) {
+    const Result<suite::RunEnd> end = suite::read_run_end(text);
+    return end.ok() ? Status() : checked_failure(end.status());
+  }
   const Result<suite::RowLine> line = suite::read_row_line(text);
   if (!line.ok()) return checked_failure(line.status());
   const suite::RowRecord& r = line->record;
@@ -378,7 +383,7 @@ Status run_merge_line_input(std::span<const uint8_t> bytes) {
   }
   suite::Totals totals;
   totals.add(r);
-  const std::string xml = suite::render_junit({r}, totals, std::string("html"));
+  const std::string xml = suite::render_junit({r}, totals, std::string("html"), suite::RunEnd{});
   if (!is_valid_utf8(xml)) broken_promise("JUnit file in UTF-8");
   for (const char c : xml) {
     const auto byte = static_cast<unsigned char>(c);

@@ -68,7 +68,8 @@ if [ $shared = 1 ]; then
 else
   libraries=(lib/libsonivex.a lib/libsonivex_mld.a lib/libsonivex_support.a)
 fi
-for f in bin/sonivex-cli bin/sonivex-suite share/man/man1/sonivex-cli.1 include/sonivex/status.h \
+for f in bin/sonivex-cli bin/sonivex-suite share/man/man1/sonivex-cli.1 \
+         share/man/man1/sonivex-suite.1 include/sonivex/status.h \
          include/sonivex/version.h include/sonivex/export.h "${libraries[@]}" \
          lib/pkgconfig/sonivex.pc \
          lib/cmake/sonivex/sonivexConfig.cmake lib/cmake/sonivex/sonivexConfigVersion.cmake \
@@ -106,8 +107,10 @@ if grep -rlF -e "$root" -e "$build" -e "$tmp/staged" "$prefix/lib/cmake" "$prefi
   fail "the package files above name the source, build or staging directory"
 fi
 "$prefix/bin/sonivex-cli" --version
-warnings=$(groff -man -ww -z "$prefix/share/man/man1/sonivex-cli.1" 2>&1)
-[ -z "$warnings" ] || fail "the man page renders with warnings: $warnings"
+for page in sonivex-cli.1 sonivex-suite.1; do
+  warnings=$(groff -man -ww -z "$prefix/share/man/man1/$page" 2>&1)
+  [ -z "$warnings" ] || fail "the man page $page renders with warnings: $warnings"
+done
 # Every long option of the help screen has its entry in the man page.
 "$prefix/bin/sonivex-cli" --help > "$tmp/help.txt"
 mapfile -t options < <(grep -o -- '--[a-z][a-z-]*' "$tmp/help.txt" | sort -u)
@@ -180,6 +183,7 @@ tgz=$(ls "$tmp"/packages/*.tar.gz)
 tar -tzf "$tgz" > "$tmp/tgz.txt"
 grep -q '/bin/sonivex-cli$' "$tmp/tgz.txt" || fail "$tgz has no bin/sonivex-cli"
 grep -q '/share/man/man1/sonivex-cli\.1$' "$tmp/tgz.txt" || fail "$tgz has no man page"
+grep -q '/share/man/man1/sonivex-suite\.1$' "$tmp/tgz.txt" || fail "$tgz has no sonivex-suite man page"
 grep -q '/lib/cmake/sonivex/sonivexConfig\.cmake$' "$tmp/tgz.txt" || fail "$tgz has no CMake package"
 basename "$tgz"
 if [[ $generators == *DEB* ]]; then

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# Re-creates the screenshot of sonivex-suite's HTML report in docs/suite.md
-# (docs/suite_report.png): 16 pairs of the timing package (every tenth pair
-# of scripts/make_suite_bench.sh, Opus round trips from 8 to 64 kbit/s with
-# an MLD threshold of 6), a bit-exact pair, a pair of another sample rate
-# and a missing file, shown in headless Chromium sorted by nothing (manifest
-# order).
+# Re-creates the screenshots of sonivex-suite's HTML report
+# (docs/suite_report.png at 1100 px, docs/suite_report_narrow.png at 420 px):
+# 16 pairs of the timing package (every twelfth pair of
+# scripts/make_suite_bench.sh, Opus round trips from 8 to 64 kbit/s with an
+# MLD threshold of 6), a bit-exact pair, a pair of another sample rate and a
+# missing file, shown in headless Chromium as one click on MLD sorts them
+# (the page opened at index.html#sort=MLD): the worst first.
 # Usage: scripts/screenshot_suite.sh
 # Needs a release build, chromium, and what make_suite_bench.sh needs when
 # build/suite_bench does not exist yet.
@@ -25,10 +26,17 @@ trap 'rm -rf "$tmp"' EXIT
     "$root/tests/fixtures/e2e/tone_ref.wav"
   printf 'decoder_crashed\t%s\t%s\t6\n' "$bench/ref/s0_v0.wav" "$tmp/missing.wav"
 } > "$tmp/manifest.tsv"
-"$suite" --html "$tmp/html" "$tmp/manifest.tsv" >/dev/null || [ $? -eq 1 ]
+"$suite" --html "$tmp/html" --run-id "screenshot-1" --suite-name "Opus round trips (sample)" \
+  "$tmp/manifest.tsv" >/dev/null || [ $? -eq 1 ]
 
-chromium --headless --no-sandbox --disable-gpu --disable-quic --no-first-run \
-  --disable-background-networking --disable-component-update --disable-sync \
-  --hide-scrollbars --user-data-dir="$tmp/chromium" --window-size=1100,720 \
-  --screenshot="$root/docs/suite_report.png" "file://$tmp/html/index.html" 2>/dev/null
-echo "docs/suite_report.png"
+shot() {  # shot WIDTH HEIGHT FILE: a fresh browser profile each time
+  local profile
+  profile=$(mktemp -d -p "$tmp")
+  chromium --headless --no-sandbox --disable-gpu --disable-quic --no-first-run \
+    --disable-background-networking --disable-component-update --disable-sync \
+    --hide-scrollbars --user-data-dir="$profile" --window-size="$1,$2" \
+    --screenshot="$root/$3" "file://$tmp/html/index.html#sort=MLD" 2>/dev/null
+  echo "$3"
+}
+shot 1100 720 docs/suite_report.png
+shot 420 900 docs/suite_report_narrow.png

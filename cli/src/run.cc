@@ -222,6 +222,12 @@ int compare(const CliOptions& cli, CompareFunction compare_function) {
     if (outcome.status().kind() == StatusKind::kReportedError) {
       return report_error(cli, options, files, outcome);
     }
+    if (cli.json) {
+      // The document of the failure itself, which names the file at fault.
+      set_fatal_stop_hook([&cli, &options, &files, &outcome](std::string_view) {
+        write_json(cli, options, files, outcome, /*fresh_file=*/true);
+      });
+    }
     fatal_stop(outcome.status().message());
   }
   const Comparison& comparison = *outcome;

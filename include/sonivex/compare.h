@@ -43,6 +43,7 @@
 #include "sonivex/band_figures.h"
 #include "sonivex/excerpt.h"
 #include "sonivex/export.h"
+#include "sonivex/input_observer.h"
 #include "sonivex/progress.h"
 #include "sonivex/report.h"
 #include "sonivex/segment_mld_list.h"
@@ -90,6 +91,9 @@ struct CompareOptions {
   /// them in one more pass over each file up to the excerpt;
   /// compare_samples keeps a copy of the samples while it compares.
   bool excerpts = false;
+  /// Told the bytes of both WAV files as compare_files reads them (see
+  /// InputObserver), e.g. for a digest of each. May be null.
+  InputObserver* input_observer = nullptr;
   /// Threads the loudness model may use, across channels and sides.
   uint32_t jobs = 1;
   /// Told before each run of the loudness model. May be empty.

@@ -22,6 +22,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "sonivex/compare.h"
@@ -64,6 +65,12 @@ class SONIVEX_EXPORT MldPlotSeries {
   /// Segment k of every channel, in channel order.
   void add(uint64_t k, std::span<const std::optional<float>> mld);
 
+  /// A series as x_max() and channels() of another one gave it, e.g. read
+  /// back from where it was saved; null when the columns do not follow one
+  /// another (each begins where the one before ended, none is empty) or
+  /// x_max is not a positive finite number.
+  static std::optional<MldPlotSeries> restore(double x_max, std::vector<Channel> channels);
+
   /// Seconds at the right edge of the x axis.
   double x_max() const { return x_max_; }
   /// The plot has the band view.
@@ -73,6 +80,8 @@ class SONIVEX_EXPORT MldPlotSeries {
   const std::vector<Channel>& channels() const { return channels_; }
 
  private:
+  MldPlotSeries() = default;
+
   double x_max_ = 0;
   bool with_bands_ = false;
   double plot_width_ = 0;
@@ -84,6 +93,14 @@ class SONIVEX_EXPORT MldPlotSeries {
 /// The unscaled length of the cut file in seconds: before time scaling when
 /// a mapping time-scales it.
 SONIVEX_EXPORT double cut_unscaled_seconds(const TsmMapping* cut_mapping, uint64_t cut_len, uint32_t sample_rate);
+
+/// The cut file's ignored regions as the plot shades them: spans of x
+/// pixels, merged where they meet within a pixel.
+struct PlotShading {
+  std::vector<std::pair<double, double>> spans;  // x0, x1
+  bool mapped = false;       // drawn through a time-scaling mapping
+  bool any_region = false;   // the cut file has ignored regions
+};
 
 /// The outcome of the comparison, as the exit status decides it.
 enum class PlotVerdict { kBitExact, kDiffer, kAcceptedByMldMax, kAcceptedByNoFail };
@@ -106,6 +123,9 @@ struct MldPlotInput {
   /// time is then not the unscaled time of the x axis: the ignored regions
   /// are drawn through it, where they fall on the x axis.
   const TsmMapping* cut_mapping = nullptr;
+  /// The shading already made (see plot_shading), for a plot drawn again
+  /// from saved data; when set, the three fields above are not read.
+  const PlotShading* shading = nullptr;
   std::optional<float> mld_max;
   /// The comparison's band figures, for the band view; null without. With
   /// `series`, drawn when the series was made with_bands.
@@ -117,6 +137,15 @@ struct MldPlotInput {
 
 /// The SVG document, ending with a newline.
 SONIVEX_EXPORT std::string render_mld_plot(const MldPlotInput& input);
+
+/// The shading of `input`'s ignored regions on the x axis of `series` (its
+/// width and the seconds it reaches).
+SONIVEX_EXPORT PlotShading plot_shading(const MldPlotInput& input, const MldPlotSeries& series);
+
+/// The input of render_comparison_plot (its `segment_mld` refers to the
+/// comparison's lists).
+SONIVEX_EXPORT MldPlotInput comparison_plot_input(const CompareOptions& options, const Comparison& comparison,
+                                   const MldPlotSeries* series = nullptr);
 
 /// The plot of a finished comparison (one that ran the loudness model), as
 /// sonivex-cli draws it for --plot; from its kept lists unless `series` is

@@ -11,10 +11,13 @@
 #define SONIVEX_STATUS_H_
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <variant>
+
+#include "sonivex/input_file.h"
 
 namespace sonivex {
 
@@ -69,13 +72,31 @@ class Status {
   /// Empty for success.
   const std::string& message() const { return message_; }
 
-  friend bool operator==(const Status&, const Status&) = default;
+  /// The same failure, said to be a fault of one input file (unreadable,
+  /// malformed, of a sample rate that cannot be compared), so that a report
+  /// can name the side and the path the message itself may not name. A
+  /// failure of the pair (channel counts or lengths that do not fit) is of
+  /// no one file. A subject given first stays.
+  Status about(InputFile file) && {
+    if (!ok() && !input_) input_ = file;
+    return std::move(*this);
+  }
+  Status about(InputFile file) const& { return Status(*this).about(file); }
+  /// The input file at fault, when the failure is one file's.
+  std::optional<InputFile> input() const { return input_; }
+
+  /// Equal kind and message: the same failure, whatever file it is said to
+  /// be about.
+  friend bool operator==(const Status& a, const Status& b) {
+    return a.kind_ == b.kind_ && a.message_ == b.message_;
+  }
 
  private:
   Status(StatusKind kind, std::string message) : kind_(kind), message_(std::move(message)) {}
 
   StatusKind kind_ = StatusKind::kOk;
   std::string message_;
+  std::optional<InputFile> input_;
 };
 
 /// Either a value or a failed Status. Constructing one from a Status that is

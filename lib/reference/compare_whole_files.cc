@@ -77,15 +77,17 @@ struct KeptFiles {
 
 Result<Comparison> compare_whole_files(const CompareOptions& options) {
   SONIVEX_RETURN_IF_ERROR(validate_compare_options(options));
-  SONIVEX_ASSIGN_OR_RETURN(WavData ref, WavData::read(options.ref_wav));
-  SONIVEX_ASSIGN_OR_RETURN(WavData cut, WavData::read(options.cut_wav));
+  Result<WavData> ref = WavData::read(options.ref_wav);
+  if (!ref.ok()) return ref.status().about(InputFile::kRefWav);
+  Result<WavData> cut = WavData::read(options.cut_wav);
+  if (!cut.ok()) return cut.status().about(InputFile::kCutWav);
   std::optional<KeptFiles> kept;
-  if (options.excerpts) kept = KeptFiles{ref, cut};
+  if (options.excerpts) kept = KeptFiles{*ref, *cut};
   SONIVEX_ASSIGN_OR_RETURN(
       const TraceMappings mappings,
-      obtain_mappings(options, TracedWav{ref.sample_rate, ref.len()},
-                      TracedWav{cut.sample_rate, cut.len()}));
-  SONIVEX_ASSIGN_OR_RETURN(WavDiff diff, WavDiff::create(std::move(ref), std::move(cut),
+      obtain_mappings(options, TracedWav{ref->sample_rate, ref->len()},
+                      TracedWav{cut->sample_rate, cut->len()}));
+  SONIVEX_ASSIGN_OR_RETURN(WavDiff diff, WavDiff::create(std::move(*ref), std::move(*cut),
                                                          setup_options(options, mappings)));
   std::optional<BandCollector> bands;
   if (options.band_figures) {

@@ -87,8 +87,12 @@ Result<Comparison> compare_readers(WavBlockReader& ref, WavBlockReader& cut,
   }
   // The results are those of the files as they were opened: neither was
   // written to or replaced during the last pass either.
-  SONIVEX_RETURN_IF_ERROR(ref.check_unchanged());
-  SONIVEX_RETURN_IF_ERROR(cut.check_unchanged());
+  if (Status status = ref.check_unchanged(); !status.ok()) {
+    return std::move(status).about(InputFile::kRefWav);
+  }
+  if (Status status = cut.check_unchanged(); !status.ok()) {
+    return std::move(status).about(InputFile::kCutWav);
+  }
   return comparison;
 }
 
@@ -157,9 +161,29 @@ Result<Comparison> compare_files(const CompareOptions& options) {
 
 Result<Comparison> compare_files_in_blocks(const CompareOptions& options, size_t block_frames,
                                            uint16_t channels_per_group) {
-  SONIVEX_ASSIGN_OR_RETURN(WavBlockReader ref, WavBlockReader::open(options.ref_wav));
-  SONIVEX_ASSIGN_OR_RETURN(WavBlockReader cut, WavBlockReader::open(options.cut_wav));
-  return compare_readers(ref, cut, options, block_frames, channels_per_group);
+  InputObserver* const observer = options.input_observer;
+  Result<WavBlockReader> ref =
+      WavBlockReader::open(options.ref_wav, {observer, InputFile::kRefWav});
+  if (!ref.ok()) return ref.status().about(InputFile::kRefWav);
+  Result<WavBlockReader> cut =
+      WavBlockReader::open(options.cut_wav, {observer, InputFile::kCutWav});
+  if (!cut.ok()) {
+    ref->tell_rest();
+    return cut.status().about(InputFile::kCutWav);
+  }
+  Result<Comparison> comparison =
+      compare_readers(*ref, *cut, options, block_frames, channels_per_group);
+  if (!comparison.ok() && comparison.status().kind() == StatusKind::kFatal &&
+      !comparison.status().input()) {
+    // A pass that failed on a file: that file is at fault.
+    if (ref->failed()) comparison = comparison.status().about(InputFile::kRefWav);
+    if (cut->failed()) comparison = comparison.status().about(InputFile::kCutWav);
+  }
+  // Whatever the outcome, the observer learns the rest of each file that can
+  // be read: the bytes the passes did not need, read once here.
+  ref->tell_rest();
+  cut->tell_rest();
+  return comparison;
 }
 
 Result<Comparison> compare_samples(AudioBuffer ref, AudioBuffer cut,

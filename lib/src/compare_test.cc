@@ -10,11 +10,14 @@
 #include <thread>
 #include <vector>
 
+#include "lib/src/compare_paths.h"
 #include "lib/src/peaq.h"
 #include "lib/src/wav.h"
 #include "sonivex/json_report.h"
 #include "sonivex/loudness.h"
 #include "support/status_testing.h"
+#include "support/temp_dir.h"
+#include "support/wav_builder.h"
 
 namespace sonivex {
 namespace {
@@ -128,6 +131,76 @@ TEST(CompareTest, IndependentComparisonsOnThreads) {
   }
   for (std::thread& thread : threads) thread.join();
   for (const std::string& document : documents) EXPECT_EQ(document, alone);
+}
+
+// Keeps the bytes an InputObserver is told, per file.
+class ToldBytes : public InputObserver {
+ public:
+  void bytes(InputFile file, std::span<const uint8_t> bytes) override {
+    side(file).bytes.append(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  }
+  void end(InputFile file) override { ++side(file).ends; }
+  struct Side {
+    std::string bytes;
+    int ends = 0;
+  };
+  Side ref, cut;
+
+ private:
+  Side& side(InputFile file) { return file == InputFile::kRefWav ? ref : cut; }
+};
+
+// The observer is told each file's bytes once, in order, whatever the passes
+// read: chunks skipped before the samples, what follows them, a pass over
+// the samples stopped at the first difference; a file that cannot be read
+// to its end gets no end().
+TEST(CompareTest, InputObserverIsToldEveryByteOfEachFileOnce) {
+  using testing::chunk;
+  using testing::riff;
+  std::vector<int16_t> samples(48000);
+  for (size_t i = 0; i < samples.size(); ++i) samples[i] = static_cast<int16_t>((i * 37) % 2000);
+  std::vector<int16_t> other = samples;
+  other[10] += 5;
+  std::string data(reinterpret_cast<const char*>(samples.data()), samples.size() * 2);
+  std::string other_data(reinterpret_cast<const char*>(other.data()), other.size() * 2);
+  const std::string fmt = chunk("fmt ", testing::fmt_body(1, 1, 48000, 16, 2));
+  const std::string plain = riff(fmt + chunk("data", data));
+  const std::string decorated =
+      riff(chunk("LIST", std::string(100000, 'x')) + fmt + chunk("data", data) +
+           chunk("note", "after the samples"));
+  const std::string differing = riff(fmt + chunk("data", other_data) + chunk("tail", "zz"));
+  testing::TempDir dir;
+  const std::string plain_path = dir.write("plain.wav", plain);
+  const std::string decorated_path = dir.write("decorated.wav", decorated);
+  const std::string differing_path = dir.write("differing.wav", differing);
+  const std::string short_path = dir.write("short.wav", plain.substr(0, plain.size() - 100));
+  struct Case {
+    std::string ref, cut, ref_bytes, cut_bytes;
+    int cut_ends;
+  };
+  const Case cases[] = {
+      {decorated_path, plain_path, decorated, plain, 1},
+      {plain_path, decorated_path, plain, decorated, 1},
+      {decorated_path, differing_path, decorated, differing, 1},
+      {plain_path, short_path, plain, "", 0},
+  };
+  for (const Case& c : cases) {
+    for (const size_t block_frames : {size_t{64}, size_t{100000}}) {
+      SCOPED_TRACE(c.ref + " " + c.cut + " " + std::to_string(block_frames));
+      ToldBytes told;
+      CompareOptions options;
+      options.ref_wav = c.ref;
+      options.cut_wav = c.cut;
+      options.input_observer = &told;
+      (void)compare_files_in_blocks(options, block_frames);
+      EXPECT_TRUE(told.ref.bytes == c.ref_bytes) << told.ref.bytes.size();
+      EXPECT_EQ(told.ref.ends, 1);
+      EXPECT_EQ(told.cut.ends, c.cut_ends);
+      if (c.cut_ends == 1) {
+        EXPECT_TRUE(told.cut.bytes == c.cut_bytes) << told.cut.bytes.size();
+      }
+    }
+  }
 }
 
 TEST(LoudnessTest, TheModelAloneMatchesTheComparisonsMatrix) {

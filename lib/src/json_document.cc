@@ -1,5 +1,7 @@
 #include "sonivex/json_report.h"
 
+#include <optional>
+
 #include "lib/src/check.h"
 #include "lib/src/json_report.h"
 
@@ -22,12 +24,35 @@ constexpr int kFatalExitStatus = 101;
 
 namespace {
 
+// The file a failure is about, as the options name it; nothing when the
+// failure is no one file's or the options name no such file.
+std::optional<JsonFault> fault_of(const CompareOptions& options, const Status& status) {
+  const std::optional<InputFile> input = status.input();
+  if (!input) return std::nullopt;
+  const std::string_view side = is_ref_side(*input) ? "ref" : "cut";
+  switch (*input) {
+    case InputFile::kRefWav: return JsonFault{side, "wav", options.ref_wav};
+    case InputFile::kCutWav: return JsonFault{side, "wav", options.cut_wav};
+    case InputFile::kRefJbmTrace:
+      if (options.ref_jbm_trace) return JsonFault{side, "jbm_trace", *options.ref_jbm_trace};
+      break;
+    case InputFile::kCutJbmTrace:
+      if (options.cut_jbm_trace) return JsonFault{side, "jbm_trace", *options.cut_jbm_trace};
+      break;
+    case InputFile::kTsmTrace:
+      if (options.tsm_trace) return JsonFault{side, "tsm_trace", *options.tsm_trace};
+      break;
+  }
+  return std::nullopt;
+}
+
 Result<std::string> failure_document(const CompareOptions& options, const Status& status,
                                      JsonLayout layout) {
   const bool reported = status.kind() == StatusKind::kReportedError;
+  const std::optional<JsonFault> fault = fault_of(options, status);
   return render_json_failure(options.ref_wav, options.cut_wav, status.message(),
                              reported ? "error" : "fatal", reported ? 1 : kFatalExitStatus,
-                             layout);
+                             layout, fault ? &*fault : nullptr);
 }
 
 JsonReportInput report_input(const CompareOptions& options, const Comparison& comparison,

@@ -299,13 +299,25 @@ Status render_json_report(const JsonReportInput& input, const JsonWriter::Sink& 
 
 Result<std::string> render_json_failure(std::string_view ref_name, std::string_view cut_name,
                                         std::string_view message, std::string_view result,
-                                        int exit_status, JsonLayout layout) {
+                                        int exit_status, JsonLayout layout,
+                                        const JsonFault* fault) {
   JsonWriter json(layout);
   json.begin_object();
   write_tool(json);
   write_files(json, ref_name, cut_name);
   json.key("error");
   json.string(message);
+  if (fault != nullptr) {
+    json.key("fault");
+    json.begin_object(Layout::kOneLine);
+    json.key("side");
+    json.string(fault->side);
+    json.key("file");
+    json.string(fault->file);
+    json.key("path");
+    json.string(fault->path);
+    json.end_object();
+  }
   write_verdict(json, result, JsonVerdict{"", exit_status});
   json.end_object();
   return json.finish();

@@ -54,13 +54,23 @@ Result<std::string> render_json_report(const JsonReportInput& input);
 /// per-segment lists of long files make it large.
 Status render_json_report(const JsonReportInput& input, const JsonWriter::Sink& sink);
 
-/// The document of a run that ended with a failure: files, the message and
-/// the verdict `result` ("error" for a reported error, exit status 1;
-/// "fatal" for a fatal stop, exit status 101).
+/// The input file a failure is about: its side ("ref" or "cut"), its kind
+/// ("wav", "jbm_trace", "tsm_trace") and its path as given.
+struct JsonFault {
+  std::string_view side;
+  std::string_view file;
+  std::string_view path;
+};
+
+/// The document of a run that ended with a failure: files, the message,
+/// the file at fault when the failure is one input file's (`fault`, may be
+/// null), and the verdict `result` ("error" for a reported error, exit
+/// status 1; "fatal" for a fatal stop, exit status 101).
 Result<std::string> render_json_failure(std::string_view ref_name, std::string_view cut_name,
                                         std::string_view message, std::string_view result,
                                         int exit_status,
-                                        JsonLayout layout = JsonLayout::kIndented);
+                                        JsonLayout layout = JsonLayout::kIndented,
+                                        const JsonFault* fault = nullptr);
 
 }  // namespace sonivex
 

@@ -120,6 +120,7 @@ class PlotWriter {
       band_view_.emplace(*bands_, series.channels().size());
       header_height_ += kBandLegendHeight;
     }
+    shading_ = input.shading ? *input.shading : plot_shading(input, series);
   }
 
   std::string render() {
@@ -225,8 +226,8 @@ class PlotWriter {
       advance(threshold);
     }
     std::string shaded = "ignored regions of the cut file";
-    if (input_.cut_mapping) shaded += " (mapped to unscaled time)";
-    if (input_.ignored_cut.empty()) shaded += ": none";
+    if (shading_.mapped) shaded += " (mapped to unscaled time)";
+    if (!shading_.any_region) shaded += ": none";
     out_ += "<rect x=\"" + num(x) + "\" y=\"" + num(y - 10) +
             "\" width=\"24\" height=\"12\" fill=\"" + kShadeColour + "\"/>\n";
     text(x + 30, y, shaded);
@@ -271,27 +272,8 @@ class PlotWriter {
     out_ += "</g>\n";
   }
 
-  // The cut file's ignored regions at unscaled time, merged where they meet
-  // within a pixel so that thousands of short regions stay a few rectangles.
   void shading(double top) {
-    std::vector<std::pair<double, double>> spans;
-    const double rate = input_.sample_rate;
-    const auto unscaled = [this](uint64_t p) {
-      return input_.cut_mapping ? unscaled_position(*input_.cut_mapping, p)
-                                : static_cast<double>(p);
-    };
-    for (const SampleRange& range : input_.ignored_cut) {
-      if (range.end <= range.start) continue;
-      const double x0 = x_of_seconds(std::min(unscaled(range.start) / rate, x_max_));
-      double x1 = x_of_seconds(std::min(unscaled(range.end) / rate, x_max_));
-      x1 = std::max(x1, x0 + 1);  // a region shorter than a pixel stays visible
-      if (!spans.empty() && x0 <= spans.back().second + 0.5) {
-        spans.back().second = std::max(spans.back().second, x1);
-      } else {
-        spans.emplace_back(x0, x1);
-      }
-    }
-    for (const auto& [x0, x1] : spans) {
+    for (const auto& [x0, x1] : shading_.spans) {
       out_ += "<rect class=\"ignored\" x=\"" + num(x0) + "\" y=\"" + num(top) + "\" width=\"" +
               num(std::min(x1, kLeft + plot_width_) - x0) + "\" height=\"" + num(panel_height_) +
               "\" fill=\"" + kShadeColour + "\"/>\n";
@@ -382,6 +364,7 @@ class PlotWriter {
 
   const MldPlotInput& input_;
   const MldPlotSeries& series_;
+  PlotShading shading_;
   std::string out_;
   const BandFigures* bands_ = nullptr;
   double header_height_ = kHeaderHeight;
@@ -435,6 +418,55 @@ double cut_unscaled_seconds(const TsmMapping* cut_mapping, uint64_t cut_len,
   return unscaled_seconds(cut_mapping, cut_len, sample_rate);
 }
 
+std::optional<MldPlotSeries> MldPlotSeries::restore(double x_max, std::vector<Channel> channels) {
+  if (!std::isfinite(x_max) || !(x_max > 0)) return std::nullopt;
+  for (const Channel& channel : channels) {
+    for (size_t i = 0; i < channel.columns.size(); ++i) {
+      const Column& column = channel.columns[i];
+      if (column.end <= column.first) return std::nullopt;
+      if (i > 0 && column.first != channel.columns[i - 1].end) return std::nullopt;
+      if (column.max && !std::isfinite(*column.max)) return std::nullopt;
+    }
+  }
+  MldPlotSeries series;
+  series.x_max_ = x_max;
+  series.plot_width_ = kPlotTimeAxisWidth;
+  series.px_per_segment_ = kPlotTimeAxisWidth * (kSegmentMs / 1000.0) / x_max;
+  series.channels_ = std::move(channels);
+  series.pixel_.assign(series.channels_.size(), -1);
+  return series;
+}
+
+// The cut file's ignored regions at unscaled time, merged where they meet
+// within a pixel so that thousands of short regions stay a few rectangles.
+PlotShading plot_shading(const MldPlotInput& input, const MldPlotSeries& series) {
+  const double x_max = series.x_max();
+  const double plot_width = series.plot_width();
+  PlotShading shading;
+  shading.mapped = input.cut_mapping != nullptr;
+  shading.any_region = !input.ignored_cut.empty();
+  std::vector<std::pair<double, double>>& spans = shading.spans;
+  const double rate = input.sample_rate;
+  const auto unscaled = [&input](uint64_t p) {
+    return input.cut_mapping ? unscaled_position(*input.cut_mapping, p) : static_cast<double>(p);
+  };
+  const auto x_of_seconds = [x_max, plot_width](double seconds) {
+    return kLeft + seconds / x_max * plot_width;
+  };
+  for (const SampleRange& range : input.ignored_cut) {
+    if (range.end <= range.start) continue;
+    const double x0 = x_of_seconds(std::min(unscaled(range.start) / rate, x_max));
+    double x1 = x_of_seconds(std::min(unscaled(range.end) / rate, x_max));
+    x1 = std::max(x1, x0 + 1);  // a region shorter than a pixel stays visible
+    if (!spans.empty() && x0 <= spans.back().second + 0.5) {
+      spans.back().second = std::max(spans.back().second, x1);
+    } else {
+      spans.emplace_back(x0, x1);
+    }
+  }
+  return shading;
+}
+
 std::string render_mld_plot(const MldPlotInput& input) {
   if (input.series) return PlotWriter(input, *input.series).render();
   uint64_t segments = 0;
@@ -479,6 +511,11 @@ PlotVerdict plot_verdict(const Comparison& comparison) {
 
 std::string render_comparison_plot(const CompareOptions& options, const Comparison& comparison,
                                    const MldPlotSeries* series) {
+  return render_mld_plot(comparison_plot_input(options, comparison, series));
+}
+
+MldPlotInput comparison_plot_input(const CompareOptions& options, const Comparison& comparison,
+                                   const MldPlotSeries* series) {
   MldPlotInput plot;
   plot.series = series;
   plot.ref_name = options.ref_wav;
@@ -492,7 +529,7 @@ std::string render_comparison_plot(const CompareOptions& options, const Comparis
   if (comparison.bands) plot.bands = &*comparison.bands;
   plot.verdict = plot_verdict(comparison);
   plot.overall_mld = comparison.report.overall_mld();
-  return render_mld_plot(plot);
+  return plot;
 }
 
 }  // namespace sonivex

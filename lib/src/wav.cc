@@ -64,7 +64,7 @@ class SourceFailure {
 /// failure with the system's description.
 class FileSource : public SourceFailure {
  public:
-  explicit FileSource(const std::string& path) : path_(path) {
+  explicit FileSource(const std::string& path, InputTap* tap = nullptr) : path_(path), tap_(tap) {
     if (const int error = file_.open_for_reading(path); error != 0) {
       fail_system("open", error);
       return;
@@ -94,6 +94,7 @@ class FileSource : public SourceFailure {
       buffer_pos_ = take;
       got += take;
     }
+    if (tap_ != nullptr) tap_->see(pos_, dst, got);
     pos_ += got;
     return got;
   }
@@ -102,6 +103,10 @@ class FileSource : public SourceFailure {
   /// the next read then finds the file ended.
   void skip(uint64_t n) {
     if (failed()) return;
+    if (tap_ != nullptr && tap_->observer != nullptr && pos_ + n > tap_->told) {
+      drop(n);  // the observer is told every byte once, skipped or not
+      return;
+    }
     const uint64_t buffered = buffer_end_ - buffer_pos_;
     if (n <= buffered) {
       buffer_pos_ += static_cast<size_t>(n);
@@ -124,6 +129,29 @@ class FileSource : public SourceFailure {
       pos_ += used;
       n -= used;
     }
+  }
+
+  /// Reads from byte `offset` to the end of the file, for the observer only.
+  /// False when a read fails.
+  bool read_to_end_from(uint64_t offset) {
+    if (failed()) return false;
+    const uint64_t buffered_from = pos_ - buffer_pos_;
+    if (offset >= buffered_from && offset <= buffered_from + buffer_end_) {
+      buffer_pos_ = static_cast<size_t>(offset - buffered_from);
+      pos_ = offset;
+    } else if (offset != pos_) {
+      if (!size_) return false;  // a pipe cannot go back
+      buffer_pos_ = buffer_end_ = 0;
+      pos_ = offset;
+      if (const int error = file_.seek(pos_); error != 0) {
+        fail_system("read", error);
+        return false;
+      }
+    }
+    std::vector<uint8_t> scratch(kBufferBytes);
+    while (read_some(scratch.data(), scratch.size()) > 0) {
+    }
+    return !failed();
   }
 
   /// Bytes between the current position and the end of a regular file;
@@ -159,6 +187,21 @@ class FileSource : public SourceFailure {
  private:
   static constexpr size_t kBufferBytes = 64 * 1024;
 
+  // Reads and drops n bytes (or up to the end).
+  void drop(uint64_t n) {
+    std::vector<uint8_t> scratch(static_cast<size_t>(std::min<uint64_t>(n, kBufferBytes)));
+    while (n > 0) {
+      const size_t want = static_cast<size_t>(std::min<uint64_t>(n, scratch.size()));
+      const size_t got = read_some(scratch.data(), want);
+      if (got == 0) {
+        // Past the end, as a seek would go: the next read finds nothing.
+        pos_ += n;
+        return;
+      }
+      n -= got;
+    }
+  }
+
   void fail_system(const char* what, int error) {
     fail(Status::fatal(std::string("cannot ") + what + " wav file " + quote(path_) + ": " +
                        std::strerror(error)));
@@ -182,6 +225,7 @@ class FileSource : public SourceFailure {
   }
 
   std::string path_;
+  InputTap* tap_ = nullptr;  // null: nobody is told the bytes
   platform::File file_;
   std::optional<uint64_t> size_;  // regular files only
   uint64_t pos_ = 0;
@@ -541,6 +585,7 @@ Result<WavData> WavData::parse(std::span<const uint8_t> bytes, const std::string
 // read whole.
 struct WavBlockReader::Impl {
   std::string path;
+  InputTap tap;  // lives as long as the reader: each pass's file tells it
   DataChunk chunk;
   WavLayout layout;
   std::unique_ptr<FileSource> file;  // null when the samples are in memory
@@ -550,6 +595,7 @@ struct WavBlockReader::Impl {
   bool in_memory = false;
   uint64_t frame = 0;   // next frame of the pass
   bool fresh = false;   // the open file stands at its first sample, unread
+  bool failed = false;  // a pass failed on the file
   std::vector<uint8_t> bytes;
 };
 
@@ -563,8 +609,9 @@ Status changed(const std::string& path) {
 // Opens `path` and walks its header; for a regular file, the data chunk must
 // fit in what the file holds (the whole-file read would fail on it with the
 // same text, before anything is compared).
-Result<std::unique_ptr<FileSource>> open_at_samples(const std::string& path, DataChunk& chunk) {
-  auto file = std::make_unique<FileSource>(path);
+Result<std::unique_ptr<FileSource>> open_at_samples(const std::string& path, DataChunk& chunk,
+                                                    InputTap* tap) {
+  auto file = std::make_unique<FileSource>(path, tap);
   SONIVEX_ASSIGN_OR_RETURN(chunk, parse_header(*file, path));
   return file;
 }
@@ -576,11 +623,12 @@ WavBlockReader::~WavBlockReader() = default;
 WavBlockReader::WavBlockReader(WavBlockReader&&) noexcept = default;
 WavBlockReader& WavBlockReader::operator=(WavBlockReader&&) noexcept = default;
 
-Result<WavBlockReader> WavBlockReader::open(const std::string& path) {
+Result<WavBlockReader> WavBlockReader::open(const std::string& path, InputTap tap) {
   WavBlockReader reader;
   Impl& r = *reader.impl_;
   r.path = path;
-  SONIVEX_ASSIGN_OR_RETURN(r.file, open_at_samples(path, r.chunk));
+  r.tap = tap;
+  SONIVEX_ASSIGN_OR_RETURN(r.file, open_at_samples(path, r.chunk, &r.tap));
   const std::optional<uint64_t> left = r.file->bytes_left();
   if (left) {
     if (*left < r.chunk.data_len) return Status::fatal(kShortFile);
@@ -592,8 +640,9 @@ Result<WavBlockReader> WavBlockReader::open(const std::string& path) {
   } else {
     // Not sizable in advance (a pipe): read whole now, as read() does.
     SONIVEX_RETURN_IF_ERROR(read_chunk_samples(*r.file, r.chunk, r.samples));
-    r.file.reset();
     r.in_memory = true;
+    // An observer is still told what follows the samples.
+    if (r.tap.observer == nullptr) r.file.reset();
   }
   const Format& f = r.chunk.format;
   r.layout = WavLayout{f.sample_rate, f.channels, f.bits_per_sample, f.sample_format,
@@ -616,6 +665,12 @@ const WavLayout& WavBlockReader::layout() const { return impl_->layout; }
 bool WavBlockReader::in_memory() const { return impl_->in_memory; }
 
 Status WavBlockReader::start_pass() {
+  Status status = start_pass_once();
+  if (!status.ok()) impl_->failed = true;
+  return status;
+}
+
+Status WavBlockReader::start_pass_once() {
   Impl& r = *impl_;
   r.frame = 0;
   if (r.in_memory) return Status();
@@ -625,6 +680,8 @@ Status WavBlockReader::start_pass() {
   r.fresh = true;
   return Status();
 }
+
+bool WavBlockReader::failed() const { return impl_->failed; }
 
 Status WavBlockReader::check_unchanged() const {
   const Impl& r = *impl_;
@@ -656,7 +713,10 @@ Result<size_t> WavBlockReader::read_channels(float* out, size_t max_frames, uint
     r.fresh = false;
     const size_t bytes = n * channels * r.chunk.format.bytes_per_sample;
     if (r.bytes.size() < bytes) r.bytes.resize(bytes);
-    if (!read_exact(*r.file, r.bytes.data(), bytes)) return r.file->failure();
+    if (!read_exact(*r.file, r.bytes.data(), bytes)) {
+      r.failed = true;
+      return r.file->failure();
+    }
     if (count == channels) {
       convert_samples(r.chunk.format, r.bytes.data(), n * channels, out);
     } else {
@@ -665,6 +725,21 @@ Result<size_t> WavBlockReader::read_channels(float* out, size_t max_frames, uint
   }
   r.frame += n;
   return n;
+}
+
+void WavBlockReader::tell_rest() {
+  Impl& r = *impl_;
+  if (r.tap.observer == nullptr || r.file == nullptr) return;
+  if (!r.file->read_to_end_from(r.tap.told)) return;
+  r.tap.observer->end(r.tap.file);
+  r.tap.observer = nullptr;  // told once
+}
+
+void InputTap::see(uint64_t offset, const uint8_t* bytes, size_t n) {
+  if (observer == nullptr || offset > told || offset + n <= told) return;
+  const size_t known = static_cast<size_t>(told - offset);
+  observer->bytes(file, std::span<const uint8_t>(bytes + known, n - known));
+  told = offset + n;
 }
 
 namespace {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "sonivex/input_observer.h"
 #include "sonivex/status.h"
 
 namespace sonivex {
@@ -63,6 +64,18 @@ struct WavLayout {
   uint64_t frames = 0;  // samples per channel
 };
 
+/// Where the bytes of a file go as they are read, besides the parser: an
+/// observer of the comparison's inputs, told each byte once in file order.
+struct InputTap {
+  InputObserver* observer = nullptr;
+  InputFile file = InputFile::kRefWav;
+  uint64_t told = 0;  // bytes told so far, from the first one
+
+  /// Tells the part of bytes [offset, offset + n) not told yet, when it
+  /// follows what was told without a gap.
+  void see(uint64_t offset, const uint8_t* bytes, size_t n);
+};
+
 /// One WAV file read in blocks of whole frames, in as many passes over the
 /// samples as a comparison needs, without holding the samples: the memory a
 /// pass takes is that of its blocks. The file stays open from the first
@@ -76,7 +89,9 @@ class WavBlockReader {
   /// file holds ("Failed to read enough bytes." otherwise, as the whole read
   /// would fail), so that a short file is refused before any sample is
   /// compared. The file stands at its first sample.
-  static Result<WavBlockReader> open(const std::string& path);
+  /// With an observer in `tap`, the bytes are told as they are read (each
+  /// once, over all passes) and skipped chunks are read, not sought over.
+  static Result<WavBlockReader> open(const std::string& path, InputTap tap = {});
 
   /// Samples already in memory, read in blocks as a file read whole is.
   static WavBlockReader of_samples(WavData wav);
@@ -107,6 +122,15 @@ class WavBlockReader {
   /// at the end of the samples. A read error is a fatal failure.
   Result<size_t> read(float* out, size_t max_frames);
 
+  /// Reads what the passes left untold (what follows the samples, or the
+  /// samples of a pass that stopped early) and tells the observer the end of
+  /// the file. Nothing happens without an observer; a read error leaves the
+  /// end untold.
+  void tell_rest();
+
+  /// A pass failed on this file (it could not be read again, or changed).
+  bool failed() const;
+
   /// read() of the channels [first, first + count) alone: `out` gets
   /// `count` samples a frame. Every byte of the frames is still read; only
   /// the chosen channels are converted.
@@ -114,6 +138,7 @@ class WavBlockReader {
 
  private:
   WavBlockReader();
+  Status start_pass_once();
   struct Impl;
   std::unique_ptr<Impl> impl_;
 };

@@ -98,8 +98,8 @@ Lengths ComparisonSetup::lengths() const {
 Result<ComparisonSetup> set_up_comparison(const SideLayout& ref, const SideLayout& cut,
                                           const WavDiffOptions& options,
                                           const SamplesEqual& samples_equal) {
-  if (auto e = check_sample_rate(ref.sample_rate)) return *e;
-  if (auto e = check_sample_rate(cut.sample_rate)) return *e;
+  if (auto e = check_sample_rate(ref.sample_rate)) return std::move(*e).about(InputFile::kRefWav);
+  if (auto e = check_sample_rate(cut.sample_rate)) return std::move(*e).about(InputFile::kCutWav);
   if (ref.channels != cut.channels) {
     return Status::reported_error("mismatched channel counts: ref has " +
                                   std::to_string(ref.channels) + ", cut has " +

@@ -15,7 +15,8 @@ each exactly as sonivex-cli would, in parallel, and reports them together.
 Usage:
   sonivex-suite [OPTIONS] MANIFEST.tsv
   sonivex-suite [OPTIONS] --ref-dir DIR --cut-dir DIR
-  sonivex-suite merge [--jsonl FILE] [--junit FILE] [--html DIR] SHARD.jsonl...
+  sonivex-suite merge [--jsonl FILE] [--junit FILE] [--html DIR] [--suite-name NAME]
+                      SHARD.jsonl...
 
 The manifest is tab-separated; its first line names the columns: id, ref, cut
 (required), mld_max, frame_size_ms, playback_level, ref_jbm_trace,
@@ -28,6 +29,13 @@ Options:
   -j, --jobs N       compare N pairs at once [default: one per hardware thread]
   --shard K/N        compare only rows K, K+N, K+2N, ... (1 <= K <= N)
   --mld-max X        MLD threshold of the rows that give none
+  --run-id ID        the run's id, the same for all its shards [default: the
+                     scheduler's CI_PIPELINE_ID, SLURM_ARRAY_JOB_ID or
+                     GITHUB_RUN_ID; a sharded run needs one]
+  --suite-name NAME  names the JUnit suite and heads the HTML page [default:
+                     the manifest's file name, or the --cut-dir folder's name]
+  --jsonl-detail L   summary (the plot's pixel columns) or full (also every
+                     segment's MLD) [default: summary]
   --jsonl FILE       one JSON document per row (JSON Lines); merge reads these
   --junit FILE       JUnit XML for CI servers
   --html DIR         index.html and an SVG plot per pair that is not bit-exact
@@ -37,6 +45,8 @@ Options:
 Standard output: one line per row, then the totals (tab-separated):
   row ID VERDICT MLD THRESHOLD SECONDS
   totals pairs=P bit_exact=B accepted=A failed=F errors=E wall=SECONDS
+A row that could not be compared (error, fatal) goes on with the file at
+fault: SIDE PATH (SIDE ref or cut), or pair REF_PATH CUT_PATH.
 
 Exit status: 0 every row bit-exact or accepted; 1 a row differs or could not
 be compared; 2 usage error, bad manifest or shard file, or an output that
@@ -105,6 +115,7 @@ class Parser {
     RunCommand run;
     bool shard_given = false;
     bool jobs_given = false;
+    bool detail_given = false;
     std::vector<std::string> positionals;
     while (next_ < args_.size()) {
       const std::string& arg = args_[next_++];
@@ -148,6 +159,22 @@ class Parser {
           return UsageFault{"bad --mld-max " + quote(*text) + ": " + mld_max.status().message()};
         }
         run.mld_max = *mld_max;
+      } else if (name == "--run-id") {
+        if (!set_once(run.run_id, name, value(name, inline_value))) return fault();
+      } else if (name == "--suite-name") {
+        if (!set_once(run.suite_name, name, value(name, inline_value))) return fault();
+      } else if (name == "--jsonl-detail") {
+        const std::optional<std::string> text = value(name, inline_value);
+        if (!text) return fault();
+        if (detail_given) return UsageFault{"option --jsonl-detail given twice"};
+        detail_given = true;
+        if (*text == "summary") {
+          run.jsonl_detail = JsonlDetail::kSummary;
+        } else if (*text == "full") {
+          run.jsonl_detail = JsonlDetail::kFull;
+        } else {
+          return UsageFault{"bad --jsonl-detail " + quote(*text) + ": summary or full expected"};
+        }
       } else if (arg.size() > 1 && arg.front() == '-') {
         return UsageFault{"unknown option " + quote(arg)};
       } else {
@@ -179,6 +206,10 @@ class Parser {
       if (name == "-h" || name == "--help") return HelpText{std::string(kUsage)};
       if (const int taken = output_option(name, inline_value, merge.outputs); taken != 0) {
         if (taken < 0) return fault();
+        continue;
+      }
+      if (name == "--suite-name") {
+        if (!set_once(merge.suite_name, name, value(name, inline_value))) return fault();
         continue;
       }
       if (arg.size() > 1 && arg.front() == '-') return UsageFault{"unknown option " + quote(arg)};

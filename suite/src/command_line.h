@@ -1,7 +1,7 @@
 // The command line of sonivex-suite:
 //   sonivex-suite [OPTIONS] MANIFEST
 //   sonivex-suite [OPTIONS] --ref-dir R --cut-dir C
-//   sonivex-suite merge [--jsonl F] [--junit F] [--html D] SHARD.jsonl...
+//   sonivex-suite merge [--jsonl F] [--junit F] [--html D] [--suite-name N] SHARD.jsonl...
 // Options take their value as the next argument or after "=".
 #ifndef SONIVEX_SUITE_COMMAND_LINE_H_
 #define SONIVEX_SUITE_COMMAND_LINE_H_
@@ -30,6 +30,10 @@ struct Shard {
   bool takes(uint64_t position) const { return (position - 1) % count == index - 1; }
 };
 
+/// What a JSON Lines line holds beyond the row's summary: `kSummary` the
+/// plot's pixel columns, `kFull` also each segment's MLD per channel.
+enum class JsonlDetail { kSummary, kFull };
+
 struct RunCommand {
   std::optional<std::string> manifest;
   std::optional<std::string> ref_dir;
@@ -38,10 +42,14 @@ struct RunCommand {
   Shard shard;
   std::optional<float> mld_max;  // the threshold of rows without their own
   OutputPaths outputs;
+  std::optional<std::string> run_id;      // --run-id
+  std::optional<std::string> suite_name;  // --suite-name
+  JsonlDetail jsonl_detail = JsonlDetail::kSummary;
 };
 
 struct MergeCommand {
   OutputPaths outputs;
+  std::optional<std::string> suite_name;  // --suite-name
   std::vector<std::string> inputs;
 };
 

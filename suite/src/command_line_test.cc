@@ -31,6 +31,13 @@ TEST(CommandLineTest, ReadsRunsAndMerges) {
   EXPECT_FALSE(std::get<RunCommand>(dirs).manifest.has_value());
   EXPECT_EQ(std::get<RunCommand>(dirs).jobs, 1u);
 
+  const Command named = parse({"--run-id", "nightly-7", "--suite-name=EVS", "--jsonl-detail", "full",
+                               "m.tsv"});
+  ASSERT_TRUE(std::holds_alternative<RunCommand>(named));
+  EXPECT_EQ(std::get<RunCommand>(named).run_id, "nightly-7");
+  EXPECT_EQ(std::get<RunCommand>(named).suite_name, "EVS");
+  EXPECT_EQ(std::get<RunCommand>(named).jsonl_detail, JsonlDetail::kFull);
+  EXPECT_EQ(std::get<RunCommand>(parse({"m.tsv"})).jsonl_detail, JsonlDetail::kSummary);
   const Command merge = parse({"merge", "--html", "h", "a.jsonl", "b.jsonl"});
   ASSERT_TRUE(std::holds_alternative<MergeCommand>(merge));
   EXPECT_EQ(std::get<MergeCommand>(merge).inputs, (std::vector<std::string>{"a.jsonl", "b.jsonl"}));
@@ -62,6 +69,12 @@ TEST(CommandLineTest, UsageFaults) {
       {{"merge"}, "merge needs the JSON Lines files of the shards"},
       {{"merge", "--shard", "1/2", "a.jsonl"}, "unknown option \"--shard\""},
       {{"merge", "a.jsonl", "--html"}, "option --html needs a value"},
+      {{"m.tsv", "--jsonl-detail", "all"}, "bad --jsonl-detail \"all\": summary or full expected"},
+      {{"m.tsv", "--jsonl-detail=full", "--jsonl-detail", "full"},
+       "option --jsonl-detail given twice"},
+      {{"m.tsv", "--run-id", "a", "--run-id=b"}, "option --run-id given twice"},
+      {{"m.tsv", "--suite-name"}, "option --suite-name needs a value"},
+      {{"merge", "--run-id", "a", "a.jsonl"}, "unknown option \"--run-id\""},
   };
   for (const Case& c : cases) {
     const Command command = parse(c.args);

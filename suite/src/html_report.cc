@@ -11,27 +11,38 @@ constexpr std::string_view kHead = R"(<!DOCTYPE html>
 <head>
 <meta charset="utf-8">
 <meta name="viewport" content="width=device-width, initial-scale=1">
-<title>sonivex-suite</title>
+<title>@TITLE@</title>
 <style>
 body { font: 14px/1.4 system-ui, sans-serif; margin: 1.5em; color: #222; }
 h1 { font-size: 1.4em; margin: 0 0 .4em; }
-.totals span { display: inline-block; margin-right: 1.2em; }
+.totals span, .run span { display: inline-block; margin-right: 1.2em; }
+.run { color: #555; }
 .controls { margin: .8em 0; }
 .controls label { margin-right: 1em; }
 table { border-collapse: collapse; width: 100%; }
 th, td { padding: 3px 8px; border-bottom: 1px solid #ddd; text-align: left; vertical-align: top; }
-th { background: #f0f0f0; cursor: pointer; user-select: none; white-space: nowrap; }
-th.asc::after { content: " \25b2"; } th.desc::after { content: " \25bc"; }
-td.num { text-align: right; font-variant-numeric: tabular-nums; }
+th { background: #f0f0f0; white-space: nowrap; padding: 0; }
+th button { font: inherit; font-weight: bold; background: none; border: 0; padding: 3px 8px;
+  width: 100%; text-align: left; cursor: pointer; color: inherit; }
+th button:focus-visible { outline: 2px solid #1f5fa8; outline-offset: -2px; }
+th[aria-sort=ascending] button::after { content: " \25b2"; }
+th[aria-sort=descending] button::after { content: " \25bc"; }
+td { overflow-wrap: anywhere; }
+td.num { text-align: right; font-variant-numeric: tabular-nums; white-space: nowrap; }
 tr.bit_exact td.verdict { color: #1a7f37; } tr.accepted td.verdict { color: #2f6f9f; }
 tr.differ td.verdict { color: #c62828; font-weight: bold; }
 tr.error td.verdict, tr.fatal td.verdict { color: #8e24aa; font-weight: bold; }
 details pre { margin: .3em 0; font-size: 12px; background: #fafafa; padding: .4em; }
 summary { cursor: pointer; color: #555; }
+/* A narrow screen keeps what finds the worst pair: id, verdict, MLD. */
+@media (max-width: 600px) {
+  body { margin: .6em; }
+  .wide { display: none; }
+  .controls label { display: inline-block; margin: .2em .6em .2em 0; }
+}
 </style>
 </head>
 <body>
-<h1>sonivex-suite</h1>
 )";
 
 constexpr std::string_view kScript = R"(<script>
@@ -52,27 +63,42 @@ constexpr std::string_view kScript = R"(<script>
     });
     document.getElementById('shown').textContent = count + ' of ' + body.rows.length + ' shown';
   }
-  function key(row, column, numeric) {
+  // A numeric cell's key; a cell without a number (an error row's MLD, a
+  // NaN) counts as the worst where the column says so (data-empty="worst"),
+  // else as the least.
+  function key(row, column, th) {
     var cell = row.cells[column];
-    if (!numeric) return cell.dataset.sort || cell.textContent;
+    if (th.dataset.type !== 'num') return cell.dataset.sort || cell.textContent;
     var v = parseFloat(cell.dataset.sort);
-    return isNaN(v) ? -Infinity : v;
+    if (isNaN(v)) return th.dataset.empty === 'worst' ? Infinity : -Infinity;
+    return v;
   }
-  Array.prototype.forEach.call(table.tHead.rows[0].cells, function (th, column) {
-    th.addEventListener('click', function () {
-      var ascending = !th.classList.contains('asc');
-      Array.prototype.forEach.call(table.tHead.rows[0].cells, function (h) { h.className = ''; });
-      th.className = ascending ? 'asc' : 'desc';
-      var numeric = th.dataset.type === 'num';
+  var heads = table.tHead.rows[0].cells;
+  Array.prototype.forEach.call(heads, function (th, column) {
+    th.querySelector('button').addEventListener('click', function () {
+      // The first click sorts the way th's data-first says (worst first for
+      // MLD and seconds); each further click turns the order round.
+      var current = th.getAttribute('aria-sort');
+      var descending = current ? current === 'ascending' : th.dataset.first === 'desc';
+      Array.prototype.forEach.call(heads, function (h) { h.removeAttribute('aria-sort'); });
+      th.setAttribute('aria-sort', descending ? 'descending' : 'ascending');
       var rows = Array.prototype.slice.call(body.rows);
       rows.sort(function (a, b) {
-        var x = key(a, column, numeric), y = key(b, column, numeric);
+        var x = key(a, column, th), y = key(b, column, th);
         var order = x < y ? -1 : x > y ? 1 : 0;
-        if (order === 0) order = a.dataset.row - b.dataset.row;
-        return ascending ? order : -order;
+        if (descending) order = -order;
+        return order !== 0 ? order : a.dataset.row - b.dataset.row;
       });
       rows.forEach(function (r) { body.appendChild(r); });
     });
+  });
+  // "index.html#sort=MLD" opens the page sorted as one click on that head
+  // sorts it: a link to the worst pairs first.
+  var wanted = /^#sort=(.+)$/.exec(location.hash);
+  Array.prototype.forEach.call(heads, function (th) {
+    if (wanted && th.textContent === decodeURIComponent(wanted[1])) {
+      th.querySelector('button').click();
+    }
   });
   filter.addEventListener('input', apply);
   boxes.forEach(function (b) { b.addEventListener('change', apply); });
@@ -80,6 +106,21 @@ constexpr std::string_view kScript = R"(<script>
 })();
 </script>
 )";
+
+// A column head: a button (reachable by keyboard) that sorts by the column.
+std::string head(std::string_view label, std::string_view attributes = {}) {
+  // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) on a literal
+  // plus a string.
+  std::string html = "<th";
+  if (!attributes.empty()) {
+    html += ' ';
+    html += attributes;
+  }
+  html += "><button type=\"button\">";
+  html += label;
+  html += "</button></th>";
+  return html;
+}
 
 std::string cell(std::string_view text, std::string_view css_class = {},
                  std::string_view sort = {}) {
@@ -93,14 +134,22 @@ std::string dash_if_empty(const std::string& text) { return text.empty() ? "-" :
 
 }  // namespace
 
-std::string render_html(const std::vector<RowRecord>& records, const Totals& totals) {
+std::string render_html(const std::vector<RowRecord>& records, const Totals& totals,
+                        const RunEnd& run) {
   std::string html(kHead);
+  const size_t title = html.find("@TITLE@");
+  html.replace(title, 7, xml_text(run.suite_name) + " - sonivex-suite");
+  html += "<h1>" + xml_text(run.suite_name) + "</h1>\n";
+  html += "<p class=\"run\"><span>run " + xml_text(run.run_id) + "</span><span>started " +
+          xml_text(run.started) + "</span><span>sonivex-suite " + xml_text(run.version) +
+          "</span></p>\n";
   html += "<p class=\"totals\"><span>pairs: " + std::to_string(totals.pairs) +
           "</span><span>bit-exact: " + std::to_string(totals.bit_exact) +
           "</span><span>accepted: " + std::to_string(totals.accepted) +
           "</span><span>failed: " + std::to_string(totals.failed) +
           "</span><span>errors: " + std::to_string(totals.errors) +
-          "</span><span>comparison time: " + seconds_text(totals.seconds) + " s</span></p>\n";
+          "</span><span>wall time: " + seconds_text(run.wall_seconds) +
+          " s</span><span>sum of row times: " + seconds_text(totals.seconds) + " s</span></p>\n";
   html += "<div class=\"controls\"><label>id contains <input id=\"filter\" type=\"search\"></label>";
   for (Verdict v : {Verdict::kBitExact, Verdict::kAccepted, Verdict::kDiffer, Verdict::kError,
                     Verdict::kFatal}) {
@@ -109,15 +158,18 @@ std::string render_html(const std::vector<RowRecord>& records, const Totals& tot
             "</label>";
   }
   html += "<span id=\"shown\"></span></div>\n";
-  html += "<table id=\"rows\">\n<thead><tr><th data-type=\"num\">#</th><th>id</th><th>verdict</th>"
-          "<th data-type=\"num\">MLD</th><th data-type=\"num\">threshold</th>"
-          "<th data-type=\"num\">channel of max</th><th data-type=\"num\">seconds</th>"
-          "<th>report</th></tr></thead>\n<tbody>\n";
+  html += "<table id=\"rows\">\n<thead><tr>" + head("#", "class=\"wide\" data-type=\"num\"") +
+          head("id") + head("verdict") +
+          head("MLD", "data-type=\"num\" data-first=\"desc\" data-empty=\"worst\"") +
+          head("threshold", "class=\"wide\" data-type=\"num\"") +
+          head("channel of max", "class=\"wide\" data-type=\"num\"") +
+          head("seconds", "class=\"wide\" data-type=\"num\" data-first=\"desc\"") +
+          head("report", "class=\"wide\"") + "</tr></thead>\n<tbody>\n";
   for (const RowRecord& r : records) {
     const std::string verdict(verdict_name(r.verdict));
     html += "<tr class=\"" + verdict + "\" data-row=\"" + std::to_string(r.row) +
             "\" data-id=\"" + xml_text(r.id) + "\">";
-    html += cell(std::to_string(r.row), "num", std::to_string(r.row));
+    html += cell(std::to_string(r.row), "num wide", std::to_string(r.row));
     if (r.has_plot) {
       html += "<td><a href=\"" + xml_text(plot_file_name(r)) + "\">" + xml_text(r.id) +
               "</a></td>";
@@ -127,15 +179,21 @@ std::string render_html(const std::vector<RowRecord>& records, const Totals& tot
     std::string verdict_text = verdict;
     if (r.verdict == Verdict::kAccepted) verdict_text += " (" + r.accepted_by + ")";
     html += cell(verdict_text, "verdict");
+    // A row that could not be compared has no MLD: it sorts as the worst.
     html += cell(dash_if_empty(r.overall_mld), "num", r.overall_mld);
-    html += cell(dash_if_empty(r.threshold), "num", r.threshold);
+    html += cell(dash_if_empty(r.threshold), "num wide", r.threshold);
     const std::string channel = r.max_channel ? std::to_string(*r.max_channel) : "";
-    html += cell(dash_if_empty(channel), "num", channel);
-    html += cell(seconds_text(r.seconds), "num", seconds_text(r.seconds));
-    if (r.text_report.empty()) {
-      html += "<td></td>";
+    html += cell(dash_if_empty(channel), "num wide", channel);
+    html += cell(seconds_text(r.seconds), "num wide", seconds_text(r.seconds));
+    const std::string files = fault_text(r);
+    if (!files.empty()) {
+      // The files at fault shown; the row unfolds to the whole message.
+      html += "<td class=\"wide\"><details><summary>" + xml_text(files) + "</summary><pre>" +
+              xml_text(r.message.empty() ? r.text_report : r.message) + "</pre></details></td>";
+    } else if (r.text_report.empty()) {
+      html += "<td class=\"wide\"></td>";
     } else {
-      html += "<td><details><summary>show</summary><pre>" + xml_text(r.text_report) +
+      html += "<td class=\"wide\"><details><summary>show</summary><pre>" + xml_text(r.text_report) +
               "</pre></details></td>";
     }
     html += "</tr>\n";

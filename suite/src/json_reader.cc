@@ -33,7 +33,8 @@ constexpr size_t kLinearLookup = 16;
 
 class Parser {
  public:
-  Parser(std::string_view text, JsonArrays arrays) : text_(text), arrays_(arrays) {}
+  Parser(std::string_view text, JsonArrays arrays, std::string_view keep_member)
+      : text_(text), arrays_(arrays), keep_member_(keep_member) {}
 
   Result<JsonNode> document() {
     JsonNode root;
@@ -92,7 +93,10 @@ class Parser {
       skip_blanks();
       if (!consume(':')) return fail("':' expected");
       JsonNode member;
+      const bool keeping = keeping_;
+      if (depth == 0 && !keep_member_.empty() && name == keep_member_) keeping_ = true;
       if (!value(member, depth + 1)) return false;
+      keeping_ = keeping;
       node.members.push_back(JsonMember{std::move(name), std::move(member)});
       skip_blanks();
       if (consume('}')) return true;
@@ -108,7 +112,7 @@ class Parser {
     while (true) {
       JsonNode item;
       if (!value(item, depth + 1)) return false;
-      if (arrays_ == JsonArrays::kKeep) node.items.push_back(std::move(item));
+      if (arrays_ == JsonArrays::kKeep || keeping_) node.items.push_back(std::move(item));
       skip_blanks();
       if (consume(']')) return true;
       if (!consume(',')) return fail("',' or ']' expected");
@@ -233,14 +237,17 @@ class Parser {
 
   std::string_view text_;
   JsonArrays arrays_;
+  std::string_view keep_member_;  // a top-level member whose arrays are kept
+  bool keeping_ = false;          // inside it
   size_t pos_ = 0;
   std::string error_;
 };
 
 }  // namespace
 
-Result<JsonNode> parse_json_value(std::string_view text, JsonArrays arrays) {
-  return Parser(text, arrays).document();
+Result<JsonNode> parse_json_value(std::string_view text, JsonArrays arrays,
+                                  std::string_view keep_member) {
+  return Parser(text, arrays, keep_member).document();
 }
 
 }  // namespace sonivex::suite

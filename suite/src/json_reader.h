@@ -45,8 +45,10 @@ enum class JsonArrays { kKeep, kCheckOnly };
 
 /// The value of the whole `text`; a reported error with the reason and the
 /// byte offset otherwise. Nesting deeper than 64 levels is refused; a
-/// member name given twice in one object is refused.
-Result<JsonNode> parse_json_value(std::string_view text, JsonArrays arrays = JsonArrays::kKeep);
+/// member name given twice in one object is refused. The arrays inside the
+/// top-level member `keep_member` are kept whatever `arrays` says.
+Result<JsonNode> parse_json_value(std::string_view text, JsonArrays arrays = JsonArrays::kKeep,
+                                  std::string_view keep_member = {});
 
 }  // namespace sonivex::suite
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "row_record.h"
+#include "run_end.h"
 #include "summary.h"
 
 namespace sonivex::suite {
@@ -20,7 +21,7 @@ namespace sonivex::suite {
 /// The document. `html_dir` is the --html folder as given, if any; the
 /// plots are named by their path below it.
 std::string render_junit(const std::vector<RowRecord>& records, const Totals& totals,
-                         const std::optional<std::string>& html_dir);
+                         const std::optional<std::string>& html_dir, const RunEnd& run);
 
 /// The path of a row's plot in the --html folder `html_dir` as given.
 std::string plot_path(const std::string& html_dir, const RowRecord& record);

@@ -45,6 +45,7 @@ bool LineReader::fill() {
                                      std::strerror(error));
     return false;
   }
+  if (on_bytes_ && got > 0) on_bytes_(std::string_view(buffer_.data() + old_size, got));
   consumed_ += got;
   if (consumed_ > max_file_) {
     status_ = Status::reported_error("cannot read " + what_ + " " + quote(path_) +

@@ -7,7 +7,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <string_view>
 
 #include "sonivex/status.h"
 #include "sonivex_support/platform/file_io.h"
@@ -26,6 +28,9 @@ class LineReader {
   /// on a fault (then status() says which: a line too long, a file too
   /// large, a read that failed, each naming the file and the line).
   bool next(std::string& line);
+
+  /// Told the file's bytes in order as they are read (e.g. for a digest).
+  void on_bytes(std::function<void(std::string_view)> observer) { on_bytes_ = std::move(observer); }
 
   /// The 1-based number of the line next() gave last.
   size_t line_number() const { return line_number_; }
@@ -46,6 +51,7 @@ class LineReader {
   bool at_end_ = false;
   size_t line_number_ = 0;
   Status status_;
+  std::function<void(std::string_view)> on_bytes_;
 };
 
 }  // namespace sonivex::suite

@@ -9,11 +9,13 @@
 
 #include "line_reader.h"
 #include "row_id.h"
+#include "sha256.h"
 #include "sonivex/option_rules.h"
 #include "sonivex_support/number_parse.h"
 #include "sonivex_support/platform/file_io.h"
 #include "sonivex_support/platform/fs_path.h"
 #include "sonivex_support/quote.h"
+#include "sonivex_support/utf8.h"
 
 namespace sonivex::suite {
 
@@ -300,14 +302,17 @@ Result<std::vector<SuiteRow>> parse_manifest(std::string_view text,
 }
 
 Result<std::vector<SuiteRow>> read_manifest(const std::string& manifest_path,
-                                            const CompareOptions& defaults) {
+                                            const CompareOptions& defaults, std::string* sha256) {
   LineReader in("manifest", manifest_path, kMaxManifestLineBytes, kMaxManifestBytes);
+  Sha256 digest;
+  if (sha256 != nullptr) in.on_bytes([&digest](std::string_view bytes) { digest.update(bytes); });
   if (Status status = in.open(); !status.ok()) return status;
   ManifestReader reader(manifest_path, defaults);
   for (std::string line; in.next(line);) {
     if (Status status = reader.line(line, in.line_number()); !status.ok()) return status;
   }
   if (!in.status().ok()) return in.status();
+  if (sha256 != nullptr) *sha256 = digest.hex_digest();
   return reader.finish();
 }
 
@@ -335,6 +340,7 @@ Result<std::vector<SuiteRow>> pair_directories(const std::string& ref_dir,
       row.unpaired = "no reference file " + quote(row.options.ref_wav) +
                      ": the file is only in --cut-dir";
     } else if (!cuts->contains(relative)) {
+      row.missing = InputFile::kCutWav;
       row.unpaired = "no file under test " + quote(row.options.cut_wav) +
                      ": the file is only in --ref-dir";
     }

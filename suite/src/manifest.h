@@ -36,6 +36,8 @@ struct SuiteRow {
   /// Set when the row cannot be compared before anything is read (a file
   /// on one side only): the message of its error.
   std::optional<std::string> unpaired;
+  /// For an unpaired row: the file that is not there.
+  InputFile missing = InputFile::kRefWav;
 };
 
 /// The rows of the manifest `text` read from `manifest_path`; `defaults`
@@ -45,9 +47,11 @@ Result<std::vector<SuiteRow>> parse_manifest(std::string_view text,
                                              const std::string& manifest_path,
                                              const CompareOptions& defaults);
 
-/// Reads and parses the manifest file.
+/// Reads and parses the manifest file; `sha256`, when given, receives the
+/// SHA-256 of the bytes read.
 Result<std::vector<SuiteRow>> read_manifest(const std::string& manifest_path,
-                                            const CompareOptions& defaults);
+                                            const CompareOptions& defaults,
+                                            std::string* sha256 = nullptr);
 
 /// Pairs the `.wav` files (any letter case) below `ref_dir` and `cut_dir` by
 /// their path relative to the folder, in byte order of that path, which is

@@ -1,5 +1,6 @@
 #include "row_record.h"
 
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -8,12 +9,14 @@
 #include <optional>
 
 #include "json_reader.h"
-#include "summary.h"
+#include "plot_data.h"
+#include "sha256.h"
 #include "sonivex/json_report.h"
 #include "sonivex/mld_plot.h"
 #include "sonivex/text_report.h"
 #include "sonivex_support/markup_escape.h"
 #include "sonivex_support/number_format.h"
+#include "summary.h"
 
 namespace sonivex::suite {
 
@@ -37,10 +40,34 @@ std::string json_float(float value) {
   return std::isfinite(value) ? text : json_string(text);
 }
 
-Result<Comparison> compare_row(const SuiteRow& row) {
-  if (row.unpaired) return Status::reported_error(*row.unpaired);
+// The SHA-256 of each input file of a comparison, fed as the comparison
+// reads.
+class InputDigests : public InputObserver {
+ public:
+  void bytes(InputFile file, std::span<const uint8_t> bytes) override {
+    side(file).digest.update(bytes);
+  }
+  void end(InputFile file) override { side(file).hex = side(file).digest.hex_digest(); }
+
+  /// The digest of a file read to its end, as JSON; null otherwise.
+  std::string json(InputFile file) {
+    const Side& s = side(file);
+    return s.hex.empty() ? "null" : "\"" + s.hex + "\"";
+  }
+
+ private:
+  struct Side {
+    Sha256 digest;
+    std::string hex;
+  };
+  Side& side(InputFile file) { return sides_[static_cast<size_t>(file)]; }
+  std::array<Side, 5> sides_;
+};
+
+Result<Comparison> compare_row(const SuiteRow& row, const CompareOptions& options) {
+  if (row.unpaired) return Status::reported_error(*row.unpaired).about(row.missing);
   try {
-    return compare_files(row.options);
+    return compare_files(options);
   } catch (const std::exception& e) {
     // Memory running out on one huge pair fails that row, not the suite.
     return Status::fatal(e.what());
@@ -98,32 +125,106 @@ std::string string_of(const JsonNode* node) {
   return node->text;
 }
 
+// The path of an input file as the options name it.
+std::string path_of(const CompareOptions& o, InputFile file) {
+  switch (file) {
+    case InputFile::kRefWav: return o.ref_wav;
+    case InputFile::kCutWav: return o.cut_wav;
+    case InputFile::kRefJbmTrace: return o.ref_jbm_trace.value_or("");
+    case InputFile::kCutJbmTrace: return o.cut_jbm_trace.value_or("");
+    case InputFile::kTsmTrace: return o.tsm_trace.value_or("");
+  }
+  return "";
+}
+
+// Which side and file a failure is about; both WAV files when it is the
+// pair's (they do not fit each other, or no one file is named).
+std::string fault_json(const CompareOptions& o, const Status& status) {
+  if (const std::optional<InputFile> file = status.input()) {
+    return std::string("{\"side\": \"") + (is_ref_side(*file) ? "ref" : "cut") +
+           "\", \"paths\": [" + json_string(path_of(o, *file)) + "]}";
+  }
+  return "{\"side\": \"pair\", \"paths\": [" + json_string(o.ref_wav) + ", " +
+         json_string(o.cut_wav) + "]}";
+}
+
+std::string optional_path(const std::optional<std::string>& path) {
+  return path ? json_string(*path) : "null";
+}
+
+// The row's comparison settings, as the manifest (or the defaults) gave them.
+std::string options_json(const CompareOptions& o) {
+  return "{\"frame_size_ms\": " + std::to_string(o.frame_size_ms) +
+         ", \"playback_level\": " + format_shortest(o.playback_level) +
+         ", \"mld_max\": " + (o.mld_max ? json_float(*o.mld_max) : "null") +
+         ", \"no_fail\": " + (o.no_fail ? "true" : "false") +
+         ", \"ignore_scaled\": " + (o.ignore_scaled ? "true" : "false") +
+         ", \"ref_jbm_trace\": " + optional_path(o.ref_jbm_trace) +
+         ", \"cut_jbm_trace\": " + optional_path(o.cut_jbm_trace) +
+         ", \"tsm_trace\": " + optional_path(o.tsm_trace) + "}";
+}
+
+// Each input file of the row with its digest: the WAV files, then the
+// traces it names.
+std::string inputs_json(const CompareOptions& o, InputDigests& digests) {
+  const auto file = [&](const char* name, const std::string& path, InputFile which) {
+    return std::string("\"") + name + "\": {\"path\": " + json_string(path) +
+           ", \"sha256\": " + digests.json(which) + "}";
+  };
+  std::string json = "{";
+  json += file("ref", o.ref_wav, InputFile::kRefWav);
+  json += ", ";
+  json += file("cut", o.cut_wav, InputFile::kCutWav);
+  if (o.ref_jbm_trace) {
+    json += ", " + file("ref_jbm_trace", *o.ref_jbm_trace, InputFile::kRefJbmTrace);
+  }
+  if (o.cut_jbm_trace) {
+    json += ", " + file("cut_jbm_trace", *o.cut_jbm_trace, InputFile::kCutJbmTrace);
+  }
+  if (o.tsm_trace) json += ", " + file("tsm_trace", *o.tsm_trace, InputFile::kTsmTrace);
+  return json + "}";
+}
+
 }  // namespace
 
-std::string run_row(const SuiteRow& row, uint64_t position, uint64_t rows) {
+std::string run_row(const SuiteRow& row, uint64_t position, uint64_t rows,
+                    const RowContext& context) {
   const auto start = std::chrono::steady_clock::now();
-  const Result<Comparison> outcome = compare_row(row);
-  Result<std::string> document = json_document(row.options, outcome, JsonLayout::kOneLine);
+  CompareOptions options = row.options;
+  InputDigests digests;
+  MldPlotSeriesBuilder plot_series;
+  options.input_observer = &digests;
+  options.segment_observer = &plot_series;
+  options.keep_segment_mld = context.segment_lists;
+  const Result<Comparison> outcome = compare_row(row, options);
+  Result<std::string> document = json_document(options, outcome, JsonLayout::kOneLine);
   if (!document.ok()) {
-    document = json_document(row.options, Result<Comparison>(document.status()),
+    document = json_document(options, Result<Comparison>(document.status()),
                              JsonLayout::kOneLine);
   }
   std::string plot = "null";
   std::string channel = "null";
   if (outcome.ok() && !outcome->report.bit_exact) {
-    if (outcome->loudness_evaluated) plot = json_string(render_comparison_plot(row.options, *outcome));
+    if (outcome->loudness_evaluated && plot_series.series() != nullptr) {
+      plot = plot_data_json(comparison_plot_input(options, *outcome, plot_series.series()),
+                            *plot_series.series());
+    }
     if (const auto c = max_channel(*outcome)) channel = std::to_string(*c);
   }
   const std::string text = text_of(row, outcome);
   const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;
 
   std::string line = "{\"id\": " + json_string(row.id) + ", \"seconds\": " +
-                     seconds_text(seconds.count()) + ", \"suite\": {\"row\": " +
+                     seconds_text(seconds.count()) + ", \"suite\": {\"run_id\": " +
+                     json_string(context.run_id) + ", \"manifest_sha256\": " +
+                     json_string(context.manifest_sha256) + ", \"row\": " +
                      std::to_string(position) + ", \"rows\": " + std::to_string(rows) +
                      ", \"threshold\": " +
                      (row.options.mld_max ? json_float(*row.options.mld_max) : "null") +
-                     ", \"max_channel\": " + channel + ", \"text_report\": " + json_string(text) +
-                     ", \"plot_svg\": " + plot + "}";
+                     ", \"max_channel\": " + channel + ", \"options\": " + options_json(options) +
+                     ", \"inputs\": " + inputs_json(options, digests) + ", \"fault\": " +
+                     (outcome.ok() ? std::string("null") : fault_json(options, outcome.status())) +
+                     ", \"text_report\": " + json_string(text) + ", \"plot\": " + plot + "}";
   // The document's own members follow: it is one object on one line.
   std::string_view rest = document.ok() ? std::string_view(*document) : "{}\n";
   rest.remove_prefix(rest.find('{') + 1);
@@ -137,7 +238,10 @@ std::string run_row(const SuiteRow& row, uint64_t position, uint64_t rows) {
 Result<RowLine> read_row_line(std::string_view line) {
   if (!line.empty() && line.back() == '\n') line.remove_suffix(1);
   // The per-segment lists are not needed here: checked, not kept.
-  Result<JsonNode> parsed = parse_json_value(line, JsonArrays::kCheckOnly);
+  // The document's lists (per-segment values at the full detail) are only
+  // checked; the suite member's (the plot's columns, the paths at fault)
+  // are what the outputs are made from.
+  Result<JsonNode> parsed = parse_json_value(line, JsonArrays::kCheckOnly, "suite");
   if (!parsed.ok()) return parsed.status();
   const JsonNode& json = *parsed;
   RowLine out;
@@ -150,6 +254,8 @@ Result<RowLine> read_row_line(std::string_view line) {
   const JsonNode* rows = json.at_path("suite.rows");
   const JsonNode* result = json.at_path("verdict.result");
   const JsonNode* exit_status = json.at_path("verdict.exit_status");
+  const JsonNode* run_id = json.at_path("suite.run_id");
+  const JsonNode* manifest = json.at_path("suite.manifest_sha256");
   using Type = JsonNode::Type;
   if (id == nullptr || id->type != Type::kString || seconds == nullptr ||
       seconds->type != Type::kNumber || row == nullptr || row->type != Type::kNumber ||
@@ -157,6 +263,11 @@ Result<RowLine> read_row_line(std::string_view line) {
       exit_status == nullptr || exit_status->type != Type::kNumber) {
     return Status::reported_error("not a line of sonivex-suite (id, seconds, suite.row, "
                                   "suite.rows or verdict missing)");
+  }
+  if (run_id == nullptr || run_id->type != Type::kString || manifest == nullptr ||
+      manifest->type != Type::kString) {
+    return Status::reported_error("a line without suite.run_id or suite.manifest_sha256 (of a "
+                                  "sonivex-suite that recorded no run, or not of sonivex-suite)");
   }
   r.id = id->text;
   // Every number is checked before it is used, in what it may hold.
@@ -200,9 +311,23 @@ Result<RowLine> read_row_line(std::string_view line) {
   }
   r.message = string_of(json.find("error"));
   r.text_report = string_of(json.at_path("suite.text_report"));
-  if (const JsonNode* plot = json.at_path("suite.plot_svg");
-      plot != nullptr && plot->type == Type::kString) {
-    out.plot_svg = plot->text;
+  r.run_id = string_of(json.at_path("suite.run_id"));
+  r.manifest_sha256 = string_of(json.at_path("suite.manifest_sha256"));
+  r.ref_path = string_of(json.at_path("suite.inputs.ref.path"));
+  r.cut_path = string_of(json.at_path("suite.inputs.cut.path"));
+  if (const JsonNode* fault = json.at_path("suite.fault");
+      fault != nullptr && fault->type == Type::kObject) {
+    r.fault_side = string_of(fault->find("side"));
+    if (const JsonNode* paths = fault->find("paths");
+        paths != nullptr && paths->type == Type::kArray) {
+      for (const JsonNode& path : paths->items) r.fault_paths.push_back(path.text);
+    }
+  }
+  if (const JsonNode* plot = json.at_path("suite.plot");
+      plot != nullptr && plot->type != Type::kNull) {
+    Result<std::string> svg = render_plot_data(*plot, r.ref_path, r.cut_path);
+    if (!svg.ok()) return svg.status();
+    out.plot_svg = std::move(svg).value();
     r.has_plot = true;
   }
   return out;

@@ -5,13 +5,25 @@
 // make their outputs from these lines, so that they make the same outputs.
 //
 // The line:
-//   {"id": ID, "seconds": S, "suite": {"row": R, "rows": M, "threshold": T,
-//    "max_channel": C, "text_report": TEXT, "plot_svg": SVG}, <document>}
-// R is the row's 1-based position in the manifest of M rows; T the MLD
-// threshold or null; C the channel holding the overall MLD or null; TEXT
-// what sonivex-cli prints for the pair (its report, "Error: ..." for a
-// reported error, the message of a fatal stop; empty for bit-exact files);
-// SVG the plot of a pair that is not bit-exact, null otherwise.
+//   {"id": ID, "seconds": S, "suite": {"run_id": RUN, "manifest_sha256": D,
+//    "row": R, "rows": M, "threshold": T, "max_channel": C,
+//    "options": OPTIONS, "inputs": {"ref": FILE, "cut": FILE, <traces>},
+//    "fault": FAULT, "text_report": TEXT, "plot": PLOT}, <document>}
+// RUN is the run's id and D the digest of its manifest (see run_identity.h
+// and manifest_digest); R is the row's 1-based position in the manifest of
+// M rows; T the MLD threshold or null; C the channel holding the overall
+// MLD or null; OPTIONS the row's comparison settings; <traces> the
+// "ref_jbm_trace", "cut_jbm_trace" and "tsm_trace" the row names, each a
+// FILE too; FILE {"path": P,
+// "sha256": H}, H the SHA-256 of the file's bytes as the comparison read
+// them, null when it could not be read to its end; FAULT, for a row that
+// could not be compared, {"side": "ref"|"cut"|"pair", "paths": [P, ...]}
+// (one file's fault, or files that do not fit each other), null otherwise;
+// TEXT what sonivex-cli
+// prints for the pair (its report, "Error: ..." for a reported error, the
+// message of a fatal stop; empty for bit-exact files); PLOT what the plot of
+// a pair that is not bit-exact is drawn from (plot_data.h), null otherwise.
+// The document holds the per-segment lists only at --jsonl-detail full.
 #ifndef SONIVEX_SUITE_ROW_RECORD_H_
 #define SONIVEX_SUITE_ROW_RECORD_H_
 
@@ -19,6 +31,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "manifest.h"
 #include "sonivex/compare.h"
@@ -46,18 +59,36 @@ struct RowRecord {
   std::string message;  // the error of an "error" or "fatal" row
   std::string text_report;
   bool has_plot = false;
+  std::string run_id;
+  std::string manifest_sha256;
+  std::string ref_path;  // as the comparison named the files
+  std::string cut_path;
+  /// Of an "error" or "fatal" row: "ref" or "cut" for a fault of one input
+  /// file, "pair" for files that do not fit each other; and the paths at
+  /// fault (one; for "pair" the WAV files, ref first).
+  std::string fault_side;
+  std::vector<std::string> fault_paths;
+};
+
+/// What every line of one run shares.
+struct RowContext {
+  std::string run_id;
+  std::string manifest_sha256;
+  /// Each segment's MLD in the document too (--jsonl-detail full).
+  bool segment_lists = false;
 };
 
 /// A row read from its line.
 struct RowLine {
   std::string line;  // the JSON Lines line, ending with a newline
   RowRecord record;
-  std::string plot_svg;  // empty when the row has no plot
+  std::string plot_svg;  // drawn from the line's plot data; empty without one
 };
 
 /// Runs the row's comparison and renders its line. Never fails: a row that
 /// cannot be compared is a line with an error document.
-std::string run_row(const SuiteRow& row, uint64_t position, uint64_t rows);
+std::string run_row(const SuiteRow& row, uint64_t position, uint64_t rows,
+                    const RowContext& context);
 
 /// The most rows a line may claim its manifest has, and the most seconds a
 /// row may claim it took (a manifest of at most kMaxManifestBytes has far

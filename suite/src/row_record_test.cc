@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
+#include "sonivex/mld_plot.h"
 #include "sonivex/json_report.h"
+#include "suite/src/sha256.h"
 #include "support/temp_dir.h"
+#include "support/wav_builder.h"
 
 namespace sonivex::suite {
 namespace {
@@ -13,6 +17,9 @@ namespace {
 std::string fixture(const std::string& name) {
   return std::string(SONIVEX_FIXTURES_DIR) + "/e2e/" + name;
 }
+
+const RowContext kFull{"run-7", std::string(64, 'a'), true};
+const RowContext kSummary{"run-7", std::string(64, 'a'), false};
 
 SuiteRow row_of(const std::string& id, const std::string& ref, const std::string& cut) {
   SuiteRow row;
@@ -23,7 +30,8 @@ SuiteRow row_of(const std::string& id, const std::string& ref, const std::string
 }
 
 // The line carries sonivex-cli's JSON document of the pair unchanged after
-// the suite's members, for every kind of outcome.
+// the suite's members, for every kind of outcome: with the per-segment lists
+// at the full detail, without them (as --json without them) by default.
 TEST(RowRecordTest, LineIsTheDocumentOfThePairAfterTheSuitesMembers) {
   SuiteRow accepted = row_of("acc", fixture("stereo_ref.wav"), fixture("stereo_cut.wav"));
   accepted.options.mld_max = 10.0f;
@@ -39,15 +47,19 @@ TEST(RowRecordTest, LineIsTheDocumentOfThePairAfterTheSuitesMembers) {
   };
   for (const SuiteRow& row : rows) {
     SCOPED_TRACE(row.id);
-    const std::string line = run_row(row, 2, 7);
-    ASSERT_TRUE(line.ends_with("}\n"));
-    EXPECT_EQ(line.find('\n'), line.size() - 1);
-    const Result<Comparison> outcome =
-        row.unpaired ? Result<Comparison>(Status::reported_error(*row.unpaired))
-                     : compare_files(row.options);
-    const Result<std::string> document = json_document(row.options, outcome, JsonLayout::kOneLine);
-    ASSERT_TRUE(document.ok());
-    EXPECT_TRUE(line.ends_with(", " + document->substr(1))) << line;
+    for (const bool full : {true, false}) {
+      const std::string line = run_row(row, 2, 7, full ? kFull : kSummary);
+      ASSERT_TRUE(line.ends_with("}\n"));
+      EXPECT_EQ(line.find('\n'), line.size() - 1);
+      CompareOptions options = row.options;
+      options.keep_segment_mld = full;
+      const Result<Comparison> outcome =
+          row.unpaired ? Result<Comparison>(Status::reported_error(*row.unpaired).about(row.missing))
+                       : compare_files(options);
+      const Result<std::string> document = json_document(options, outcome, JsonLayout::kOneLine);
+      ASSERT_TRUE(document.ok());
+      EXPECT_TRUE(line.ends_with(", " + document->substr(1))) << line;
+    }
   }
 }
 
@@ -82,7 +94,7 @@ TEST(RowRecordTest, ReadsBackWhatTheOutputsShow) {
   };
   for (const auto& [row, expected] : cases) {
     SCOPED_TRACE(row.id);
-    const std::string line = run_row(row, 3, 9);
+    const std::string line = run_row(row, 3, 9, kSummary);
     const Result<RowLine> read = read_row_line(line);
     ASSERT_TRUE(read.ok()) << read.status().message();
     const RowRecord& r = read->record;
@@ -100,7 +112,95 @@ TEST(RowRecordTest, ReadsBackWhatTheOutputsShow) {
     EXPECT_TRUE(r.message.starts_with(expected.message)) << r.message;
     EXPECT_TRUE(r.text_report.starts_with(expected.text_start)) << r.text_report;
     EXPECT_GE(r.seconds, 0.0);
+    EXPECT_EQ(r.run_id, "run-7");
+    EXPECT_EQ(r.ref_path, row.options.ref_wav);
+    EXPECT_EQ(r.cut_path, row.options.cut_wav);
   }
+}
+
+std::string file_digest(const std::string& path) {
+  return sha256_hex(sonivex::testing::read_file(path));
+}
+
+// Each file's digest is of its bytes as sha256sum reads them, made while the
+// comparison reads (whatever its passes and the chunks it skips); a file
+// that could not be read to its end has none.
+TEST(RowRecordTest, LineRecordsTheDigestOfEachInputFile) {
+  struct Case {
+    SuiteRow row;
+    bool ref_known;
+    bool cut_known;
+  };
+  const Case cases[] = {
+      {row_of("differ", fixture("speech_ref.wav"), fixture("speech_cut.wav")), true, true},
+      {row_of("same", fixture("tone_ref.wav"), fixture("tone_ref.wav")), true, true},
+      {row_of("rate", fixture("tone_44k.wav"), fixture("tone_ref.wav")), true, true},
+      {row_of("gone", fixture("tone_ref.wav"), fixture("none.wav")), true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.row.id);
+    const std::string line = run_row(c.row, 1, 1, kSummary);
+    const std::string ref = c.ref_known ? "\"" + file_digest(c.row.options.ref_wav) + "\"" : "null";
+    const std::string cut = c.cut_known ? "\"" + file_digest(c.row.options.cut_wav) + "\"" : "null";
+    EXPECT_NE(line.find("\"inputs\": {\"ref\": {\"path\": \"" + c.row.options.ref_wav +
+                        "\", \"sha256\": " + ref + "}, \"cut\": {\"path\": \"" +
+                        c.row.options.cut_wav + "\", \"sha256\": " + cut + "}}"),
+              std::string::npos)
+        << line;
+  }
+}
+
+// A trace the row names is an input too: its digest is of the text read.
+TEST(RowRecordTest, LineRecordsTheDigestOfATrace) {
+  SuiteRow row = row_of("traced", fixture("tone_ref.wav"), fixture("tone_ref.wav"));
+  const std::string trace = std::string(SONIVEX_FIXTURES_DIR) + "/traces/tsm_trace.txt";
+  row.options.tsm_trace = trace;
+  const std::string line = run_row(row, 1, 1, kSummary);
+  EXPECT_NE(line.find("\"tsm_trace\": {\"path\": \"" + trace + "\", \"sha256\": \"" +
+                      file_digest(trace) + "\"}"),
+            std::string::npos)
+      << line;
+}
+
+// The plot drawn from a line's pixel columns is the one sonivex-cli --plot
+// draws from the whole comparison, to the byte.
+TEST(RowRecordTest, PlotDrawnFromTheLineIsTheProgramsPlot) {
+  SuiteRow accepted = row_of("acc", fixture("stereo_ref.wav"), fixture("stereo_cut.wav"));
+  accepted.options.mld_max = 10.0f;
+  for (const SuiteRow& row : {row_of("differ", fixture("speech_ref.wav"), fixture("speech_cut.wav")),
+                              accepted}) {
+    SCOPED_TRACE(row.id);
+    const Result<RowLine> read = read_row_line(run_row(row, 1, 1, kSummary));
+    ASSERT_TRUE(read.ok()) << read.status().message();
+    const Result<Comparison> comparison = compare_files(row.options);
+    ASSERT_TRUE(comparison.ok());
+    EXPECT_EQ(read->plot_svg, render_comparison_plot(row.options, *comparison));
+  }
+}
+
+// A differing 10 s stereo pair: its line stays within 40 KB by default (the
+// plot as pixel columns), and holds every segment's MLD only when asked.
+TEST(RowRecordTest, LineOfATenSecondStereoPairStaysSmallUnlessTheListsAreAsked) {
+  std::vector<int16_t> ref(2 * 480000);
+  std::vector<int16_t> cut(ref.size());
+  uint32_t noise = 1;
+  for (size_t i = 0; i < ref.size(); ++i) {
+    noise = noise * 1664525u + 1013904223u;
+    const double t = static_cast<double>(i / 2) / 48000.0;
+    ref[i] = static_cast<int16_t>(8000.0 * std::sin(2 * 3.14159265 * (i % 2 ? 440 : 660) * t) +
+                                  static_cast<int16_t>(noise >> 20));
+    cut[i] = static_cast<int16_t>(ref[i] + static_cast<int16_t>((noise >> 8) % 600) - 300);
+  }
+  sonivex::testing::TempDir dir;
+  const SuiteRow row = row_of("ten seconds", dir.write("ref.wav", sonivex::testing::wav_pcm16(48000, 2, ref)),
+                              dir.write("cut.wav", sonivex::testing::wav_pcm16(48000, 2, cut)));
+  const std::string summary = run_row(row, 1, 1, kSummary);
+  const std::string full = run_row(row, 1, 1, kFull);
+  EXPECT_NE(summary.find("\"result\": \"differ\""), std::string::npos);
+  EXPECT_LE(summary.size(), 40u * 1024) << summary.size();
+  EXPECT_EQ(summary.find("\"segment_mld\": ["), std::string::npos);
+  EXPECT_NE(full.find("\"segment_mld\": ["), std::string::npos);
+  EXPECT_GT(full.size(), 3 * summary.size()) << full.size();
 }
 
 // Numbers of a shard line are checked before use: a merge never sizes a
@@ -108,7 +208,8 @@ TEST(RowRecordTest, ReadsBackWhatTheOutputsShow) {
 TEST(RowRecordTest, NumbersOutOfRangeAreRefusedWithAMessage) {
   const auto line = [](const std::string& seconds, const std::string& row, const std::string& rows,
                        const std::string& exit_status = "1", const std::string& channel = "0") {
-    return "{\"id\": \"a\", \"seconds\": " + seconds + ", \"suite\": {\"row\": " + row +
+    return "{\"id\": \"a\", \"seconds\": " + seconds +
+           ", \"suite\": {\"run_id\": \"r\", \"manifest_sha256\": \"m\", \"row\": " + row +
            ", \"rows\": " + rows + ", \"max_channel\": " + channel +
            "}, \"verdict\": {\"result\": \"differ\", \"exit_status\": " + exit_status + "}}";
   };
@@ -163,6 +264,28 @@ TEST(RowRecordTest, RefusesLinesThatAreNotTheSuites) {
   for (const char* line : bad) {
     SCOPED_TRACE(line);
     EXPECT_FALSE(read_row_line(line).ok());
+  }
+  // A plot member not of the suite's own form is refused, never drawn.
+  const std::string good = run_row(row_of("d", fixture("speech_ref.wav"), fixture("speech_cut.wav")),
+                                   1, 1, kSummary);
+  ASSERT_TRUE(read_row_line(good).ok());
+  const size_t plot = good.find("\"plot\": {");
+  ASSERT_NE(plot, std::string::npos);
+  const std::pair<const char*, const char*> edits[] = {
+      {"\"x_max\": ", "\"x_max\": -"},
+      {"\"widths\": [", "\"widths\": [0,"},
+      {"\"verdict\": \"differ\"", "\"verdict\": \"<script>\""},
+      {"\"shade\": [", "\"shade\": [1"},
+  };
+  for (const auto& [from, to] : edits) {
+    SCOPED_TRACE(to);
+    std::string line = good;
+    const size_t at = line.find(from, plot);
+    ASSERT_NE(at, std::string::npos);
+    line.replace(at, std::string_view(from).size(), to);
+    const Result<RowLine> read = read_row_line(line);
+    ASSERT_FALSE(read.ok());
+    EXPECT_TRUE(read.status().message().starts_with("suite.plot: ")) << read.status().message();
   }
 }
 

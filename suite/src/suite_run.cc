@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <set>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -17,11 +18,14 @@
 #include "line_reader.h"
 #include "manifest.h"
 #include "ordered_runner.h"
-#include "plot_form.h"
 #include "output_file.h"
 #include "progress_bar.h"
 #include "row_record.h"
+#include "run_end.h"
+#include "run_identity.h"
+#include "sha256.h"
 #include "summary.h"
+#include "sonivex/version.h"
 #include "sonivex_support/output_conflict.h"
 #include "sonivex_support/platform/file_io.h"
 #include "sonivex_support/platform/fs_path.h"
@@ -136,17 +140,24 @@ class SuiteOutputs {
     records_.push_back(std::move(row.record));
   }
 
-  int finish(double wall_seconds) {
+  // `run` says which run the rows are of; its line count is set here. The
+  // JSON Lines file ends with it only now that every row is delivered.
+  int finish(double wall_seconds, RunEnd run) {
     write_stdout(totals_line(totals_, wall_seconds));
+    run.lines = records_.size();
     if (junit_) {
-      keep(junit_->append(render_junit(records_, totals_, paths_.html)));
+      keep(junit_->append(render_junit(records_, totals_, paths_.html, run)));
       keep(junit_->commit());
     }
     if (index_) {
-      keep(index_->append(render_html(records_, totals_)));
+      keep(index_->append(render_html(records_, totals_, run)));
       keep(index_->commit());
+      remove_earlier_plots();
     }
-    if (jsonl_) keep(jsonl_->commit());
+    if (jsonl_) {
+      keep(jsonl_->append(run_end_line(run)));
+      keep(jsonl_->commit());
+    }
     if (!failure_.ok()) {
       std::fprintf(stderr, "sonivex-suite: error: %s\n", failure_.message().c_str());
       return kExitUsage;
@@ -157,6 +168,39 @@ class SuiteOutputs {
  private:
   void keep(const Status& status) {
     if (failure_.ok() && !status.ok()) failure_ = status;
+  }
+
+  // The plots of an earlier run in the --html folder, so that the folder
+  // shows this run only: files named as this program names a plot that this
+  // run did not write. Nothing else in the folder is touched.
+  void remove_earlier_plots() {
+    std::set<std::string> written;
+    for (const RowRecord& r : records_) {
+      if (r.has_plot) written.insert(plot_file_name(r));
+    }
+    std::error_code error;
+    const std::filesystem::path folder = platform::fs_path(*paths_.html);
+    std::vector<std::filesystem::path> earlier;
+    for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end;
+         it.increment(error)) {
+      const std::string name = platform::utf8_name(it->path().filename());
+      if (!is_plot_file_name(name) || written.contains(name)) continue;
+      std::error_code kind_error;
+      if (it->is_directory(kind_error)) continue;
+      earlier.push_back(it->path());
+    }
+    if (error) {
+      keep(Status::fatal("cannot list the folder " + quote(*paths_.html) + ": " + error.message()));
+      return;
+    }
+    for (const std::filesystem::path& path : earlier) {
+      std::error_code remove_error;
+      std::filesystem::remove(path, remove_error);
+      if (remove_error) {
+        keep(Status::fatal("cannot remove the plot of an earlier run " +
+                           quote(platform::utf8_name(path)) + ": " + remove_error.message()));
+      }
+    }
   }
 
   void write_stdout(const std::string& text) {
@@ -194,8 +238,35 @@ RowLine read_own_line(const SuiteRow& row, std::string line) {
   return fallback;
 }
 
+// The digest of what a folder-mode run compares: the ids and which side
+// each has, as a manifest would list them.
+std::string pairing_digest(const std::vector<SuiteRow>& rows) {
+  Sha256 digest;
+  digest.update(std::string_view("sonivex-suite folders\n"));
+  for (const SuiteRow& row : rows) {
+    digest.update(row.id);
+    digest.update(std::string_view(row.unpaired ? "\tunpaired\n" : "\tpaired\n"));
+  }
+  return digest.hex_digest();
+}
+
+std::string last_name(const std::string& path) {
+  std::string name = platform::utf8_name(platform::fs_path(path).filename());
+  if (name.empty() || name == ".") name = platform::utf8_name(platform::fs_path(path).parent_path().filename());
+  return name.empty() ? path : name;
+}
+
 int run_rows(const RunCommand& command) {
   const Clock::time_point start = Clock::now();
+  RunEnd run;
+  run.started = utc_timestamp_now();
+  run.shard = command.shard;
+  run.version = kProgramVersion;
+  Result<std::string> run_id =
+      resolve_run_id(command.run_id, command.shard.count > 1, process_environment);
+  if (!run_id.ok()) return usage_fault(run_id.status().message());
+  run.run_id = *run_id;
+
   // Outputs that would replace the manifest or one another: refused before
   // the manifest is read.
   std::vector<NamedFile> inputs;
@@ -206,9 +277,14 @@ int run_rows(const RunCommand& command) {
   CompareOptions defaults;
   defaults.mld_max = command.mld_max;
   Result<std::vector<SuiteRow>> rows =
-      command.manifest ? read_manifest(*command.manifest, defaults)
+      command.manifest ? read_manifest(*command.manifest, defaults, &run.manifest_sha256)
                        : pair_directories(*command.ref_dir, *command.cut_dir, defaults);
   if (!rows.ok()) return input_fault(rows.status().message());
+  if (!command.manifest) run.manifest_sha256 = pairing_digest(*rows);
+  run.rows = rows->size();
+  run.suite_name = command.suite_name ? *command.suite_name
+                                      : last_name(command.manifest ? *command.manifest
+                                                                   : *command.cut_dir);
 
   std::vector<size_t> selected;
   std::vector<RowRecord> plotted;  // where the selected rows' plots would go
@@ -231,6 +307,8 @@ int run_rows(const RunCommand& command) {
   SuiteOutputs outputs(command.outputs);
   if (Status status = outputs.open(); !status.ok()) return input_fault(status.message());
 
+  const RowContext context{run.run_id, run.manifest_sha256,
+                           command.jsonl_detail == JsonlDetail::kFull};
   unsigned jobs = command.jobs;
   if (jobs == 0) jobs = std::max(1u, std::thread::hardware_concurrency());
   ProgressBar bar(stderr, ProgressLine::stderr_is_terminal(), selected.size());
@@ -239,7 +317,7 @@ int run_rows(const RunCommand& command) {
       selected.size(), jobs, size_t{8} * jobs,
       [&](size_t j) {
         const SuiteRow& row = (*rows)[selected[j]];
-        return read_own_line(row, run_row(row, selected[j] + 1, row_count));
+        return read_own_line(row, run_row(row, selected[j] + 1, row_count, context));
       },
       [&](size_t j, RowLine& row) {
         bar.clear();
@@ -248,7 +326,9 @@ int run_rows(const RunCommand& command) {
       },
       [&](size_t finished) { bar.show(finished, seconds_since(start)); });
   bar.clear();
-  return outputs.finish(seconds_since(start));
+  run.finished = utc_timestamp_now();
+  run.wall_seconds = seconds_since(start);
+  return outputs.finish(run.wall_seconds, run);
 }
 
 // Bounds of a shard file: a line of a long differing pair carries its
@@ -269,11 +349,46 @@ bool next_row_line(LineReader& in, std::string& line) {
 }
 
 // Where each row of the shards is, checked to be one complete manifest's
-// rows, each once, in order within each file. Memory goes with the lines
+// rows, each once, in order within each file, all of one run over one
+// manifest, each file ending with its end record. Memory goes with the lines
 // the files hold, never with the number of rows a line claims.
 struct ShardIndex {
   std::vector<size_t> file_of_row;  // by row - 1
   std::vector<RowRecord> plotted;   // row, rows and id of the rows with a plot
+  RunEnd run;                       // what the merged outputs say of the run
+};
+
+// Whose run and manifest the shards are: the first file's, which every
+// other line must share.
+class RunCheck {
+ public:
+  Status check(const std::string& file, const std::string& where, const std::string& run_id,
+               const std::string& manifest) {
+    if (first_file_.empty()) {
+      first_file_ = file;
+      run_id_ = run_id;
+      manifest_ = manifest;
+      return Status();
+    }
+    if (run_id != run_id_) {
+      return Status::reported_error(where + ": a shard of run " + quote(run_id) + ", but " +
+                                    first_file_ + " is of run " + quote(run_id_) +
+                                    " (shards of different runs cannot be merged; is a file of "
+                                    "an earlier run left in the folder?)");
+    }
+    if (manifest != manifest_) {
+      return Status::reported_error(where + ": a shard of the manifest with SHA-256 " + manifest +
+                                    ", but " + first_file_ + " of " + manifest_ + " (run " +
+                                    quote(run_id_) +
+                                    "; shards of different manifests cannot be merged)");
+    }
+    return Status();
+  }
+
+ private:
+  std::string first_file_;
+  std::string run_id_;
+  std::string manifest_;
 };
 
 Result<ShardIndex> index_shards(const std::vector<std::string>& inputs) {
@@ -287,6 +402,8 @@ Result<ShardIndex> index_shards(const std::vector<std::string>& inputs) {
   ShardIndex index;
   uint64_t rows = 0;
   std::string rows_from;
+  RunCheck run_check;
+  bool first_end = true;
   const auto where = [&](size_t file, size_t line) {
     return inputs[file] + ":" + std::to_string(line);
   };
@@ -294,19 +411,34 @@ Result<ShardIndex> index_shards(const std::vector<std::string>& inputs) {
     LineReader in("shard file", inputs[f], kMaxShardLineBytes, kMaxShardFileBytes);
     if (Status status = in.open(); !status.ok()) return status;
     uint64_t previous = 0;
+    uint64_t row_lines = 0;
+    std::optional<RunEnd> end;
     for (std::string line; next_row_line(in, line);) {
       const std::string here = where(f, in.line_number());
+      if (end) return Status::reported_error(here + ": a line after the end record of the shard");
+      if (is_run_end_line(line)) {
+        Result<RunEnd> read = read_run_end(line);
+        if (!read.ok()) return Status::reported_error(here + ": " + read.status().message());
+        if (Status status = run_check.check(inputs[f], here, read->run_id, read->manifest_sha256);
+            !status.ok()) {
+          return status;
+        }
+        if (read->lines != row_lines) {
+          return Status::reported_error(here + ": the end record counts " +
+                                        std::to_string(read->lines) + " rows, but the file has " +
+                                        std::to_string(row_lines));
+        }
+        end = std::move(read).value();
+        continue;
+      }
       Result<RowLine> parsed = read_row_line(line);
       if (!parsed.ok()) return Status::reported_error(here + ": " + parsed.status().message());
-      // A line from another hand may carry markup: only a plot of the
-      // suite's own form is published.
-      if (parsed->record.has_plot) {
-        if (const std::optional<std::string> fault = plot_form_fault(parsed->plot_svg)) {
-          return Status::reported_error(here + ": suite.plot_svg is not a plot of sonivex-suite: " +
-                                        *fault);
-        }
-      }
       const RowRecord& r = parsed->record;
+      if (Status status = run_check.check(inputs[f], here, r.run_id, r.manifest_sha256);
+          !status.ok()) {
+        return status;
+      }
+      ++row_lines;
       if (rows == 0) {
         rows = r.rows;
         rows_from = here;
@@ -328,6 +460,25 @@ Result<ShardIndex> index_shards(const std::vector<std::string>& inputs) {
       }
     }
     if (!in.status().ok()) return in.status();
+    if (!end) {
+      return Status::reported_error(inputs[f] +
+                                    ": the shard did not finish (no end record after its rows)");
+    }
+    // The merged run: from the first shard's start to the last one's end.
+    RunEnd& run = index.run;
+    if (first_end) {
+      run = *end;
+      first_end = false;
+    } else {
+      if (end->version != run.version) {
+        return Status::reported_error(inputs[f] + ": written by sonivex-suite " + end->version +
+                                      ", but " + inputs[0] + " by " + run.version +
+                                      " (shards of different versions cannot be merged)");
+      }
+      run.started = std::min(run.started, end->started);
+      run.finished = std::max(run.finished, end->finished);
+      run.wall_seconds = std::max(run.wall_seconds, end->wall_seconds);
+    }
   }
   if (seen.empty()) return Status::reported_error("the shard files hold no rows");
   std::stable_sort(seen.begin(), seen.end(),
@@ -354,6 +505,8 @@ Result<ShardIndex> index_shards(const std::vector<std::string>& inputs) {
   }
   index.file_of_row.reserve(seen.size());
   for (const Seen& s : seen) index.file_of_row.push_back(s.file);
+  index.run.shard = Shard{1, 1};
+  index.run.rows = rows;
   return index;
 }
 
@@ -368,6 +521,7 @@ int merge(const MergeCommand& command) {
   }
   Result<ShardIndex> index = index_shards(command.inputs);
   if (!index.ok()) return input_fault(index.status().message());
+  if (command.suite_name) index->run.suite_name = *command.suite_name;
   if (auto conflict = conflict_of(shards, output_files(command.outputs, index->plotted))) {
     return usage_fault(*conflict);
   }
@@ -395,7 +549,7 @@ int merge(const MergeCommand& command) {
     }
     outputs.deliver(*parsed);
   }
-  return outputs.finish(seconds_since(start));
+  return outputs.finish(seconds_since(start), index->run);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "row_id.h"
+#include "sonivex_support/quote.h"
 
 namespace sonivex::suite {
 
@@ -36,8 +37,27 @@ std::string row_line(const RowRecord& record) {
   line += record.threshold.empty() ? "-" : record.threshold;
   line += '\t';
   line += seconds_text(record.seconds);
+  if (!record.fault_side.empty()) {
+    line += '\t';
+    line += record.fault_side;
+    for (const std::string& path : record.fault_paths) {
+      line += '\t';
+      line += path;
+    }
+  }
   line += '\n';
   return line;
+}
+
+std::string fault_text(const RowRecord& record) {
+  const std::vector<std::string>& paths = record.fault_paths;
+  if (record.fault_side == "pair" && paths.size() == 2) {
+    return "ref " + quote(paths[0]) + " and cut " + quote(paths[1]);
+  }
+  if ((record.fault_side == "ref" || record.fault_side == "cut") && paths.size() == 1) {
+    return record.fault_side + " " + quote(paths[0]);
+  }
+  return "";
 }
 
 std::string totals_line(const Totals& totals, double wall_seconds) {
@@ -49,6 +69,31 @@ std::string totals_line(const Totals& totals, double wall_seconds) {
          "\n";
 }
 
+namespace {
+
+bool is_plain_name_byte(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' ||
+         c == '_' || c == '-';
+}
+
+}  // namespace
+
+bool is_plot_file_name(std::string_view name) {
+  if (!name.ends_with(".svg")) return false;
+  name.remove_suffix(4);
+  const size_t dash = name.find('-');
+  if (dash == 0 || dash == std::string_view::npos || dash > 20) return false;
+  for (size_t i = 0; i < dash; ++i) {
+    if (name[i] < '0' || name[i] > '9') return false;
+  }
+  const std::string_view id = name.substr(dash + 1);
+  if (id.size() > 80) return false;
+  for (char c : id) {
+    if (!is_plain_name_byte(c)) return false;
+  }
+  return true;
+}
+
 std::string plot_file_name(const RowRecord& record) {
   const size_t width = std::to_string(record.rows).size();
   std::string name = std::to_string(record.row);
@@ -57,9 +102,7 @@ std::string plot_file_name(const RowRecord& record) {
   size_t kept = 0;
   for (char c : record.id) {
     if (kept == 80) break;
-    const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
-                       (c >= '0' && c <= '9') || c == '.' || c == '_' || c == '-';
-    name += plain ? c : '_';
+    name += is_plain_name_byte(c) ? c : '_';
     ++kept;
   }
   return name + ".svg";

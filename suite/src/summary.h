@@ -7,11 +7,15 @@
 // as the JSON document writes it ("-" when the pair could not be compared);
 // THRESHOLD the row's MLD threshold ("-" without one); SECONDS and W with
 // three decimals. failed counts "differ" rows, errors "error" and "fatal".
+// An "error" or "fatal" row goes on with the file at fault:
+//   ...<TAB>SECONDS<TAB>SIDE<TAB>PATH             SIDE ref or cut
+//   ...<TAB>SECONDS<TAB>pair<TAB>REF<TAB>CUT      files that do not fit each other
 #ifndef SONIVEX_SUITE_SUMMARY_H_
 #define SONIVEX_SUITE_SUMMARY_H_
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "row_record.h"
 
@@ -31,6 +35,11 @@ struct Totals {
 };
 
 std::string row_line(const RowRecord& record);
+
+/// The files at fault of an "error" or "fatal" row, for people:
+/// `cut "<path>"`, `ref "<path>"`, or `ref "<path>" and cut "<path>"`;
+/// empty when the row names none.
+std::string fault_text(const RowRecord& record);
 std::string totals_line(const Totals& totals, double wall_seconds);
 
 /// Seconds with three decimals.
@@ -40,6 +49,10 @@ std::string seconds_text(double seconds);
 /// <row, zero-padded to the width of the row count>-<id with every byte
 /// other than A-Z a-z 0-9 . _ - as "_", at most 80 bytes>.svg
 std::string plot_file_name(const RowRecord& record);
+
+/// Whether `name` is of the form plot_file_name gives: digits, "-", at most
+/// 80 bytes of A-Z a-z 0-9 . _ -, ".svg".
+bool is_plot_file_name(std::string_view name);
 
 }  // namespace sonivex::suite
 

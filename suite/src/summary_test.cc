@@ -78,6 +78,19 @@ TEST(SummaryTest, PlotNamesAreUniquePerRowAndSafeAsFileNames) {
   r.rows = 7;
   r.id = std::string(100, 'x');
   EXPECT_EQ(plot_file_name(r), "7-" + std::string(80, 'x') + ".svg");
+  EXPECT_TRUE(is_plot_file_name(plot_file_name(r)));
+}
+
+// What --html may remove as a plot of an earlier run: only names it writes.
+TEST(SummaryTest, PlotFileNamesAreRecognised) {
+  for (const char* name : {"1-a.svg", "0007-dir_sub_dir___.wav.svg", "12-.svg"}) {
+    EXPECT_TRUE(is_plot_file_name(name)) << name;
+  }
+  for (const char* name : {"index.html", "a-1.svg", "-x.svg", "1-x.SVG", "1-a b.svg", "1_x.svg",
+                           "logo.svg", "1-x.svg.bak"}) {
+    EXPECT_FALSE(is_plot_file_name(name)) << name;
+  }
+  EXPECT_FALSE(is_plot_file_name("1-" + std::string(81, 'x') + ".svg"));
 }
 
 TEST(SummaryTest, ProgressTextEstimatesFromTheFinishedPairs) {

@@ -1,6 +1,7 @@
-// The installed man page (docs/sonivex-cli.1) against the program: every
-// option the help screen lists has an entry, every option entry is one the
-// program knows, and every exit status the program can end with is explained.
+// The installed man pages (docs/sonivex-cli.1, docs/sonivex-suite.1) against
+// the programs: every option the help screen lists has an entry, every option
+// entry is one the program knows, every exit status the program can end with
+// is explained, and groff renders the page without a warning.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -15,6 +16,7 @@ namespace sonivex::testing {
 namespace {
 
 const std::string kManPage = SONIVEX_EXAMPLES_DIR "/../docs/sonivex-cli.1";
+const std::string kSuiteManPage = SONIVEX_EXAMPLES_DIR "/../docs/sonivex-suite.1";
 
 std::string read_file(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -57,6 +59,23 @@ std::set<std::string> entry_options(const std::string& section_text) {
       }
     }
     tag_next = line == ".TP";
+  }
+  return options;
+}
+
+/// The short and long options of the help screen ("-f, --frame-size-ms"),
+/// on the lines that start with `indent` and a dash.
+std::set<std::string> help_options(const std::string& help, const std::string& indent) {
+  std::set<std::string> options;
+  const std::regex option(R"((^|[ ,])(--?[A-Za-z][A-Za-z-]*))");
+  std::istringstream lines(help);
+  std::string line;
+  while (std::getline(lines, line)) {
+    if (line.rfind(indent + "-", 0) != 0) continue;
+    const std::string tag = line.substr(0, line.find("  ", indent.size()));
+    for (std::sregex_iterator it(tag.begin(), tag.end(), option), end; it != end; ++it) {
+      options.insert((*it)[2].str());
+    }
   }
   return options;
 }
@@ -116,6 +135,58 @@ TEST(ManPageTest, NamesTheProgramVersion) {
                                                     version.out.find(' ') - 1);
   EXPECT_NE(page.find(".TH SONIVEX-CLI 1 \"\" \"sonivex " + number + "\""), std::string::npos)
       << "the title line does not name sonivex " << number;
+}
+
+ProgramOutput run_suite(const std::vector<std::string>& args) {
+  std::vector<std::string> command = cli_command();
+  command.back() = SONIVEX_SUITE_PATH;
+  std::vector<std::string> all(command.begin() + 1, command.end());
+  all.insert(all.end(), args.begin(), args.end());
+  return run_program(command.front(), all);
+}
+
+TEST(ManPageTest, SuitePageDescribesExactlyTheOptionsOfItsHelpScreen) {
+  const std::string page = read_file(kSuiteManPage);
+  ASSERT_FALSE(page.empty()) << "cannot read " << kSuiteManPage;
+  const ProgramOutput help = run_suite({"--help"});
+  ASSERT_EQ(help.status, 0);
+  const std::set<std::string> in_help = help_options(help.out, "  ");
+  ASSERT_TRUE(in_help.count("--run-id")) << help.out;
+  ASSERT_TRUE(in_help.count("-j")) << help.out;
+  const std::set<std::string> in_page = entry_options(section(page, "OPTIONS"));
+  for (const std::string& option : in_help) {
+    EXPECT_TRUE(in_page.count(option)) << option << " of --help has no entry in " << kSuiteManPage;
+  }
+  for (const std::string& option : in_page) {
+    EXPECT_TRUE(in_help.count(option)) << option << " of " << kSuiteManPage << " is not in --help";
+  }
+  const std::string statuses = section(page, "EXIT STATUS");
+  for (const char* status : {"0", "1", "2"}) {
+    EXPECT_NE(statuses.find(std::string(".TP\n.B ") + status + "\n"), std::string::npos)
+        << "no entry for exit status " << status;
+  }
+  const ProgramOutput version = run_suite({"--version"});
+  const std::string number = version.out.substr(version.out.find(' ') + 1,
+                                                version.out.find_first_of("+\n") -
+                                                    version.out.find(' ') - 1);
+  EXPECT_NE(page.find(".TH SONIVEX-SUITE 1 \"\" \"sonivex " + number + "\""), std::string::npos);
+}
+
+std::string groff_path() {
+  for (const char* path : {"/usr/bin/groff", "/usr/local/bin/groff", "/opt/homebrew/bin/groff"}) {
+    if (std::ifstream(path).good()) return path;
+  }
+  return "";
+}
+
+TEST(ManPageTest, GroffRendersBothPagesWithoutWarnings) {
+  const std::string groff = groff_path();
+  if (groff.empty()) GTEST_SKIP() << "groff is not installed: the pages are not rendered";
+  for (const std::string& page : {kManPage, kSuiteManPage}) {
+    const ProgramOutput run = run_program(groff, {"-man", "-ww", "-z", page});
+    EXPECT_EQ(run.status, 0) << page;
+    EXPECT_EQ(run.err, "") << page;
+  }
 }
 
 }  // namespace

@@ -414,6 +414,43 @@ TEST(PlotJsonTest, ReportedErrorIsInTheJsonToo) {
   EXPECT_EQ(json["verdict"]["exit_status"].as_u64(), 1u);
 }
 
+// A failure of one input file names its side, kind and path in the JSON
+// (the messages on the streams stay as they are); a failure of the pair
+// (channel counts) names no file.
+TEST(PlotJsonTest, FailureOfOneInputNamesItsSideAndPath) {
+  const TempDir dir;
+  const std::string garbage = dir.write("garbage.wav", "RIFF\x04\x00\x00\x00WAVEjunk");
+  const std::string short_file = dir.write("short.wav", read_file(fixture("tone_ref.wav")).substr(0, 60));
+  struct Case {
+    std::vector<std::string> args;
+    const char* side;  // "" for none
+    const char* file;
+    std::string path;
+  };
+  const Case cases[] = {
+      {{fixture("tone_44k.wav"), fixture("tone_ref.wav")}, "ref", "wav", fixture("tone_44k.wav")},
+      {{fixture("tone_ref.wav"), fixture("tone_44k.wav")}, "cut", "wav", fixture("tone_44k.wav")},
+      {{fixture("tone_ref.wav"), garbage}, "cut", "wav", garbage},
+      {{short_file, fixture("tone_ref.wav")}, "ref", "wav", short_file},
+      {{fixture("tone_ref.wav"), fixture("stereo_cut.wav")}, "", "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[0] + " " + c.args[1]);
+    const std::string json_path = (dir.path() / "f.json").string();
+    expect_same_output(c.args, {"--json", json_path});
+    const JsonValue json = read_json(json_path);
+    ASSERT_TRUE(json.has("error"));
+    if (*c.side == '\0') {
+      EXPECT_FALSE(json.has("fault"));
+      continue;
+    }
+    ASSERT_TRUE(json.has("fault"));
+    EXPECT_EQ(json["fault"]["side"].as_string(), c.side);
+    EXPECT_EQ(json["fault"]["file"].as_string(), c.file);
+    EXPECT_EQ(json["fault"]["path"].as_string(), c.path);
+  }
+}
+
 TEST(PlotJsonTest, PathsThatCannotBeWrittenStopBeforeAnythingIsRead) {
   const TempDir dir;
   const std::string missing = (dir.path() / "no dir" / "d.json").string();
@@ -449,6 +486,7 @@ TEST(PlotJsonTest, AFatalStopWritesItsOwnDocument) {
             "    \"cut\": \"" + cut + "\"\n"
             "  },\n"
             "  \"error\": \"cannot open wav file \\\"missing_ref.wav\\\": No such file or directory\",\n"
+            "  \"fault\": {\"side\": \"ref\", \"file\": \"wav\", \"path\": \"missing_ref.wav\"},\n"
             "  \"verdict\": {\n"
             "    \"result\": \"fatal\",\n"
             "    \"accepted_by\": null,\n"

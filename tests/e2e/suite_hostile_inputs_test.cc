@@ -86,26 +86,47 @@ TEST(SuiteHostileInputsTest, MergeChecksEveryNumberBeforeUseAndEndsFast) {
             "sonivex-suite: error: row 1 of 100000000 is in none of the files (is a shard missing?)\n");
 }
 
-// A plot that is not of the suite's own form never reaches a page or an
-// attachment: the merge refuses the line before it writes anything.
-TEST(SuiteHostileInputsTest, MarkupInAShardsPlotIsNeverPublished) {
+// A shard line carries the plot's numbers, not a picture: the merge draws
+// every plot it publishes itself. Markup in a line (an SVG member of another
+// hand, a report, a plot member that is not numbers) never reaches a page or
+// an attachment as markup.
+TEST(SuiteHostileInputsTest, MarkupInAShardLineIsNeverPublished) {
   OneShard shard;
   const std::string html = (shard.dir.path() / "html").string();
   const std::string junit = (shard.dir.path() / "j.xml").string();
-  for (const std::string& markup :
-       {std::string("<script>alert(1)</script>"), std::string("<g onload=\\\"alert(1)\\\">"),
-        std::string("<foreignObject><iframe/></foreignObject>")}) {
-    SCOPED_TRACE(markup);
-    const std::string file = shard.dir.write(
-        "script.jsonl", replaced(shard.line, "<g class=\\\"legend\\\">", markup + "<g class=\\\"legend\\\">"));
-    const ProgramOutput merge = run_suite({"merge", "--html", html, "--junit", junit, file});
-    EXPECT_EQ(merge.status, 2);
-    EXPECT_TRUE(merge.err.starts_with("sonivex-suite: error: " + file +
-                                      ":1: suite.plot_svg is not a plot of sonivex-suite: "))
-        << merge.err;
-    EXPECT_FALSE(fs::exists(html));
-    EXPECT_FALSE(fs::exists(junit));
+  const std::string script = "<script>alert(1)</script>";
+  const std::string carried = replaced(
+      replaced(shard.line, "\"text_report\": \"", "\"text_report\": \"" + script),
+      "\"suite\": {", "\"suite\": {\"plot_svg\": \"<svg>" + script + "</svg>\", ");
+  const std::string file = shard.dir.write("script.jsonl", carried);
+  const ProgramOutput merge = run_suite({"merge", "--html", html, "--junit", junit, file});
+  EXPECT_EQ(merge.status, 1) << merge.err;
+  std::vector<std::string> published = {junit, (fs::path(html) / "index.html").string()};
+  size_t plots = 0;
+  for (const fs::directory_entry& entry : fs::directory_iterator(html)) {
+    if (entry.path().extension() == ".svg") {
+      published.push_back(entry.path().string());
+      ++plots;
+    }
   }
+  EXPECT_EQ(plots, 1u);
+  for (const std::string& path : published) {
+    SCOPED_TRACE(path);
+    const std::string content = read_file(path);
+    EXPECT_EQ(content.find("<script>alert"), std::string::npos);
+    EXPECT_EQ(content.find("<svg><script"), std::string::npos);
+  }
+  // A plot member holding markup where numbers belong: the line is refused
+  // before anything is written.
+  fs::remove_all(html);
+  fs::remove(junit);
+  const std::string bent = shard.dir.write(
+      "bent.jsonl", replaced(shard.line, "\"x_max\": ", "\"x_max\": \"" + script + "\", \"y\": "));
+  const ProgramOutput refused = run_suite({"merge", "--html", html, "--junit", junit, bent});
+  EXPECT_EQ(refused.status, 2);
+  EXPECT_TRUE(refused.err.starts_with("sonivex-suite: error: " + bent + ":1: ")) << refused.err;
+  EXPECT_FALSE(fs::exists(html));
+  EXPECT_FALSE(fs::exists(junit));
 }
 
 TEST(SuiteHostileInputsTest, BlankLinesInAShardAreSkipped) {

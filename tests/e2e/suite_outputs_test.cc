@@ -78,8 +78,9 @@ TEST(SuiteOutputsTest, EachKindOfTargetIsWrittenAsSonivexCliWritesIt) {
   ASSERT_FALSE(lines.empty());
   fs::remove(reference_run);
   const auto same_rows = [&](const std::string& got) {
-    // Rows differ only in their timings.
-    EXPECT_EQ(std::count(got.begin(), got.end(), '\n'), 2) << got;
+    // Rows differ only in their timings; the end record follows them.
+    EXPECT_EQ(std::count(got.begin(), got.end(), '\n'), 3) << got.size();
+    EXPECT_NE(got.find("\n{\"end\": "), std::string::npos) << got.size();
     EXPECT_TRUE(got.starts_with("{\"id\": \"a\", \"seconds\": ")) << got;
   };
 

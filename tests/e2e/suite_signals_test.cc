@@ -1,7 +1,8 @@
 // sonivex-suite stopped by a signal while it writes its outputs: SIGINT,
 // SIGTERM, SIGHUP and a reader of standard output that goes away (SIGPIPE)
 // leave no temporary file, leave existing outputs as they were, and end the
-// process by that signal (a shell reports 128 + its number).
+// process by that signal (a shell reports 128 + its number); so does a shard
+// cancelled by its scheduler.
 #include <gtest/gtest.h>
 #if SONIVEX_POSIX_TESTS
 #include <fcntl.h>
@@ -71,9 +72,13 @@ TEST(SuiteSignalsTest, ASignalRemovesEveryTemporaryFileAndEndsTheRunByIt) {
   struct Case {
     const char* name;
     int signal;
+    std::vector<std::string> shard;  // a shard of a run, as a scheduler cancels it
   };
-  const Case cases[] = {{"SIGINT", SIGINT}, {"SIGTERM", SIGTERM}, {"SIGHUP", SIGHUP},
-                        {"reader gone", SIGPIPE}};
+  const Case cases[] = {{"SIGINT", SIGINT, {}},
+                        {"SIGTERM", SIGTERM, {}},
+                        {"SIGHUP", SIGHUP, {}},
+                        {"reader gone", SIGPIPE, {}},
+                        {"cancelled shard", SIGTERM, {"--run-id", "r1", "--shard", "2/3"}}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const fs::path out = dir.path() / c.name;
@@ -82,9 +87,11 @@ TEST(SuiteSignalsTest, ASignalRemovesEveryTemporaryFileAndEndsTheRunByIt) {
     dir.write(std::string(c.name) + "/rows.jsonl", "an earlier run\n");
     int pipe_fds[2];
     ASSERT_EQ(::pipe(pipe_fds), 0);
-    const pid_t pid = start_suite({"-j", "1", "--jsonl", jsonl, "--junit", (out / "j.xml").string(),
-                                   "--html", (out / "html").string(), path},
-                                  pipe_fds);
+    std::vector<std::string> args = {"-j", "1", "--jsonl", jsonl, "--junit",
+                                     (out / "j.xml").string(), "--html", (out / "html").string()};
+    args.insert(args.end(), c.shard.begin(), c.shard.end());
+    args.push_back(path);
+    const pid_t pid = start_suite(args, pipe_fds);
     ::close(pipe_fds[1]);
     // Once rows come out, the temporary files are there.
     char first[64];

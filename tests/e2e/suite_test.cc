@@ -57,10 +57,26 @@ bool is_digit(char c) { return c >= '0' && c <= '9'; }
 // Outputs with their timings blanked: every number written with exactly
 // three decimals (the seconds of rows and totals, the wall time, the JUnit
 // times) becomes "T".
+// ISO 8601 times (2026-12-13T10:00:00Z) become "TS" too, and the run's
+// local id (local-<time>-<hex>) "local-ID".
+bool is_timestamp_at(const std::string& text, size_t i) {
+  static constexpr std::string_view kForm = "dddd-dd-ddTdd:dd:ddZ";
+  if (text.size() - i < kForm.size()) return false;
+  for (size_t k = 0; k < kForm.size(); ++k) {
+    if (kForm[k] == 'd' ? !is_digit(text[i + k]) : text[i + k] != kForm[k]) return false;
+  }
+  return true;
+}
+
 std::string without_timings(const std::string& text) {
   std::string out;
   size_t i = 0;
   while (i < text.size()) {
+    if (is_timestamp_at(text, i)) {
+      out += "TS";
+      i += 20;
+      continue;
+    }
     if (!is_digit(text[i]) || (i > 0 && (is_digit(text[i - 1]) || text[i - 1] == '.'))) {
       out += text[i++];
       continue;
@@ -96,9 +112,17 @@ std::string write_manifest(const TempDir& dir, const std::string& name,
   return dir.write(name, text);
 }
 
+// The rows of a JSON Lines file; its last line, the end record, is checked
+// to be one and left out.
 std::vector<JsonValue> read_jsonl(const std::string& path) {
   std::vector<JsonValue> values;
-  for (const std::string& line : lines_of(read_file(path))) {
+  std::vector<std::string> lines = lines_of(read_file(path));
+  if (lines.empty() || !lines.back().starts_with("{\"end\": ")) {
+    ADD_FAILURE() << path << ": no end record";
+  } else {
+    lines.pop_back();
+  }
+  for (const std::string& line : lines) {
     std::string error;
     std::optional<JsonValue> value = parse_json(line, &error);
     if (!value) ADD_FAILURE() << path << ": " << error;
@@ -152,10 +176,21 @@ TEST(SuiteTest, AFailingRowDoesNotStopTheOthersAndEachRowIsWhatSonivexCliSays) {
       {"row", "tone", "bit_exact", "0", "-"},
       {"row", "rate", "error", "-", "-"},
   };
+  // A row that could not be compared goes on with the side and the path of
+  // the file at fault, or "pair" and both paths.
+  const std::vector<std::vector<std::string>> faults = {
+      {},
+      {"ref", package.resolved("none.wav")},
+      {},
+      {"ref", package.resolved("garbage.wav")},
+      {},
+      {"ref", fixture("tone_44k.wav")},
+  };
   for (size_t i = 0; i < expected.size(); ++i) {
     std::vector<std::string> fields = fields_of(lines[i]);
-    ASSERT_EQ(fields.size(), 6u) << lines[i];
-    fields.pop_back();  // seconds
+    ASSERT_EQ(fields.size(), 6u + faults[i].size()) << lines[i];
+    EXPECT_EQ(std::vector<std::string>(fields.begin() + 6, fields.end()), faults[i]);
+    fields.resize(5);  // without the seconds
     EXPECT_EQ(fields, expected[i]);
   }
   EXPECT_EQ(fields_of(lines[6])[2], "accepted");  // no_fail
@@ -201,8 +236,8 @@ TEST(SuiteTest, RowsComeOutInManifestOrderWhateverOrderTheyFinishIn) {
   const std::string manifest = write_manifest(dir, "m.tsv", lines);
   const std::string one_jsonl = (dir.path() / "one.jsonl").string();
   const std::string four_jsonl = (dir.path() / "four.jsonl").string();
-  const ProgramOutput one = run_suite({"-j", "1", "--jsonl", one_jsonl, manifest});
-  const ProgramOutput four = run_suite({"-j", "4", "--jsonl", four_jsonl, manifest});
+  const ProgramOutput one = run_suite({"-j", "1", "--run-id", "r", "--jsonl", one_jsonl, manifest});
+  const ProgramOutput four = run_suite({"-j", "4", "--run-id", "r", "--jsonl", four_jsonl, manifest});
   EXPECT_EQ(one.status, 1);
   EXPECT_EQ(four.status, 1);
   const std::vector<std::string> out = lines_of(four.out);
@@ -285,6 +320,17 @@ TEST(SuiteTest, JunitFileIsValidAgainstTheSchemaCiServersRead) {
   const std::optional<XmlElement> root = parse_xml(read_file(junit), &error);
   ASSERT_TRUE(root) << error;
   EXPECT_EQ(root->name, "testsuites");
+  // Named by the manifest's file name, with the run's provenance.
+  EXPECT_EQ(root->attribute("name"), "m.tsv");
+  EXPECT_EQ(root->find_all("testsuite").at(0)->attribute("name"), "m.tsv");
+  std::map<std::string, std::string> run;
+  for (const XmlElement* p : root->find_all("testsuite").at(0)->find_all("property")) {
+    run.emplace(p->attribute("name"), p->attribute("value"));
+  }
+  EXPECT_TRUE(run["run_id"].starts_with("local-")) << run["run_id"];
+  EXPECT_TRUE(run["tool"].starts_with("sonivex-suite ")) << run["tool"];
+  EXPECT_EQ(run["started"].size(), 20u) << run["started"];
+  EXPECT_EQ(root->find_all("testsuite").at(0)->attribute("timestamp"), run["started"]);
   EXPECT_EQ(root->attribute("tests"), "7");
   EXPECT_EQ(root->attribute("failures"), "1");
   EXPECT_EQ(root->attribute("errors"), "3");
@@ -294,6 +340,7 @@ TEST(SuiteTest, JunitFileIsValidAgainstTheSchemaCiServersRead) {
   for (size_t i = 0; i < cases.size(); ++i) {
     const XmlElement& c = *cases[i];
     SCOPED_TRACE(c.attribute("name"));
+    EXPECT_EQ(c.attribute("classname"), "m.tsv");
     EXPECT_EQ(c.find_all("failure").size(), std::string(problems[i]) == "failure" ? 1u : 0u);
     EXPECT_EQ(c.find_all("error").size(), std::string(problems[i]) == "error" ? 1u : 0u);
     std::map<std::string, std::string> properties;
@@ -313,6 +360,11 @@ TEST(SuiteTest, JunitFileIsValidAgainstTheSchemaCiServersRead) {
   EXPECT_EQ(path, html + "/1-speech.svg");
   EXPECT_TRUE(fs::exists(path)) << path;
   EXPECT_EQ(cases[1]->find_all("error").at(0)->attribute("type"), "fatal");
+  // The message once, with the file at fault; nothing else printed.
+  EXPECT_EQ(cases[5]->find_all("error").at(0)->attribute("message"),
+            "ref " + quote(fixture("tone_44k.wav")) +
+                ": sample rate of 44100 is not supported; currently only 48 kHz is supported");
+  EXPECT_TRUE(cases[5]->find_all("system-out").empty());
   EXPECT_EQ(cases[5]->find_all("error").at(0)->attribute("type"), "error");
 
   const std::string xmllint = find_in_path("xmllint");
@@ -351,6 +403,55 @@ TEST(SuiteTest, HtmlReportIsSelfContainedWithAPlotPerPairThatIsNotBitExact) {
   }
   EXPECT_EQ(verdicts, (std::vector<std::string>{"differ", "fatal", "accepted", "fatal", "bit_exact",
                                                 "error", "accepted"}));
+
+  // A second run into the folder removes the plots of the first that it does
+  // not write itself, and nothing else; the page is headed by the suite name.
+  fs::create_directories(html + "/keep.d");
+  for (const char* other : {"9-old_pair.svg", "notes.txt", "logo.svg"}) {
+    package.dir.write("html/" + std::string(other), "x");
+  }
+  const std::string one_row = write_manifest(
+      package.dir, "one.tsv",
+      {"id\tref\tcut", "clipped\t" + fixture("tone_ref.wav") + "\t" + fixture("tone_clipped.wav")});
+  ASSERT_EQ(run_suite({"--html", html, "--suite-name", "EVS <nightly>", one_row}).status, 1);
+  std::vector<std::string> left;
+  for (const auto& entry : fs::directory_iterator(html)) left.push_back(entry.path().filename().string());
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"1-clipped.svg", "index.html", "keep.d", "logo.svg",
+                                            "notes.txt"}));
+  EXPECT_NE(read_file(html + "/index.html").find("<h1>EVS &lt;nightly&gt;</h1>"), std::string::npos);
+}
+
+// In a real browser: one click on MLD (here the address "#sort=MLD", which
+// clicks it) puts the rows that could not be compared first, then the
+// largest MLD; the heads are buttons.
+TEST(SuiteTest, HtmlSortsTheWorstFirstInABrowser) {
+  const std::string chromium = find_in_path("chromium");
+  if (chromium.empty()) GTEST_SKIP() << "chromium is not installed: the page's script is not run";
+  Package package;
+  const std::string html = package.path("html");
+  ASSERT_EQ(run_suite({"--html", html, package.manifest}).status, 1);
+  const std::string index = read_file(html + "/index.html");
+  EXPECT_NE(index.find("<th data-type=\"num\" data-first=\"desc\" data-empty=\"worst\">"
+                       "<button type=\"button\">MLD</button></th>"),
+            std::string::npos);
+  const std::string profile = package.path("chromium-profile");
+  const ProgramOutput dom = run_program(
+      chromium, {"--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
+                 "--disable-background-networking", "--disable-component-update", "--disable-sync",
+                 "--user-data-dir=" + profile, "--dump-dom", "file://" + html + "/index.html#sort=MLD"});
+  ASSERT_EQ(dom.status, 0) << dom.err;
+  std::vector<std::string> order;
+  const std::string row = "<tr class=\"";
+  for (size_t at = dom.out.find(row); at != std::string::npos; at = dom.out.find(row, at + 1)) {
+    const size_t start = at + row.size();
+    order.push_back(dom.out.substr(start, dom.out.find('"', start) - start));
+  }
+  // Rows 2, 4, 6 could not be compared; then the clipped pair (the largest
+  // MLD), MLD 5.344802 (rows 1 and 3, in manifest order), the bit-exact one.
+  EXPECT_EQ(order, (std::vector<std::string>{"fatal", "fatal", "error", "accepted", "differ",
+                                             "accepted", "bit_exact"}));
+  EXPECT_NE(dom.out.find("aria-sort=\"descending\""), std::string::npos);
 }
 
 TEST(SuiteTest, ShardsMergedMakeTheOutputsOfOneRun) {
@@ -360,14 +461,15 @@ TEST(SuiteTest, ShardsMergedMakeTheOutputsOfOneRun) {
   fs::create_directories(one);
   fs::create_directories(merged);
   const ProgramOutput whole =
-      run_suite({"--jsonl", one + "/all.jsonl", "--junit", one + "/junit.xml", "--html",
-                 one + "/html", package.manifest});
+      run_suite({"--run-id", "R1", "--jsonl", one + "/all.jsonl", "--junit", one + "/junit.xml",
+                 "--html", one + "/html", package.manifest});
   std::vector<std::string> shard_files;
   std::string shard_rows;
   for (int k = 3; k >= 1; --k) {
     const std::string file = package.path("shard" + std::to_string(k) + ".jsonl");
     const ProgramOutput shard =
-        run_suite({"--shard", std::to_string(k) + "/3", "--jsonl", file, package.manifest});
+        run_suite({"--shard", std::to_string(k) + "/3", "--run-id", "R1", "--jsonl", file,
+                   package.manifest});
     EXPECT_EQ(shard.status, 1);
     shard_files.push_back(file);
     for (const std::string& line : lines_of(shard.out)) {
@@ -417,6 +519,61 @@ TEST(SuiteTest, ShardsMergedMakeTheOutputsOfOneRun) {
   EXPECT_EQ(not_ours.status, 2);
   EXPECT_TRUE(not_ours.err.starts_with("sonivex-suite: error: " + bad + ":1: not a line of"))
       << not_ours.err;
+}
+
+// A second run over changed cuts whose shard 3 did not run: the folder still
+// holds shard 3's file of the first run. The merge refuses it, naming both
+// runs; a shard file without its end record (a shard that stopped) and a
+// sharded run without a run id are refused too.
+TEST(SuiteTest, MergeRefusesAShardOfAnotherRunOrOneThatDidNotFinish) {
+  Package package;
+  std::vector<std::string> files;
+  for (int k = 1; k <= 3; ++k) {
+    const std::string file = package.path("shard-" + std::to_string(k) + ".jsonl");
+    run_suite({"--shard", std::to_string(k) + "/3", "--run-id", "first", "--jsonl", file,
+               package.manifest});
+    files.push_back(file);
+  }
+  for (int k = 1; k <= 2; ++k) {
+    run_suite({"--shard", std::to_string(k) + "/3", "--run-id", "gitlab-second", "--jsonl",
+               files[k - 1], package.manifest});
+  }
+  const std::string merged = package.path("merged.jsonl");
+  const ProgramOutput stale = run_suite({"merge", "--jsonl", merged, files[0], files[1], files[2]});
+  EXPECT_EQ(stale.status, 2);
+  EXPECT_EQ(stale.out, "");
+  EXPECT_EQ(stale.err, "sonivex-suite: error: " + files[2] + ":1: a shard of run \"first\", but " +
+                           files[0] + " is of run \"gitlab-second\" (shards of different runs "
+                           "cannot be merged; is a file of an earlier run left in the folder?)\n");
+  EXPECT_FALSE(fs::exists(merged));
+
+  // The same shard without its end record.
+  std::string text = read_file(files[0]);
+  text.erase(text.rfind("{\"end\": "));
+  const std::string unfinished = package.dir.write("unfinished.jsonl", text);
+  const ProgramOutput cut_short = run_suite({"merge", unfinished, files[1]});
+  EXPECT_EQ(cut_short.status, 2);
+  EXPECT_EQ(cut_short.err, "sonivex-suite: error: " + unfinished +
+                               ": the shard did not finish (no end record after its rows)\n");
+
+  // Another manifest of the same run id.
+  const std::string other = write_manifest(package.dir, "other.tsv",
+                                           {"id\tref\tcut", "speech\t" + fixture("speech_ref.wav") +
+                                                              "\t" + fixture("speech_cut.wav")});
+  const std::string other_shard = package.path("other.jsonl");
+  run_suite({"--shard", "3/3", "--run-id", "gitlab-second", "--jsonl", other_shard, other});
+  const ProgramOutput mixed = run_suite({"merge", files[0], other_shard});
+  EXPECT_EQ(mixed.status, 2);
+  EXPECT_TRUE(mixed.err.starts_with("sonivex-suite: error: " + other_shard +
+                                    ":1: a shard of the manifest with SHA-256 "))
+      << mixed.err;
+  EXPECT_NE(mixed.err.find("but " + files[0] + " of "), std::string::npos) << mixed.err;
+
+  const ProgramOutput no_id = run_suite({"--shard", "1/3", package.manifest});
+  EXPECT_EQ(no_id.status, 2);
+  EXPECT_EQ(no_id.out, "");
+  EXPECT_TRUE(no_id.err.starts_with("sonivex-suite: error: a sharded run needs a run id"))
+      << no_id.err;
 }
 
 TEST(SuiteTest, FoldersArePairedByRelativePathAndAOneSidedFileIsAFailingRow) {

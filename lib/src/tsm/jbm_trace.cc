@@ -192,8 +192,10 @@ Result<std::vector<JbmTraceEntry>> parse_jbm_trace(std::string_view text) {
   return entries;
 }
 
-Result<std::vector<JbmTraceEntry>> read_jbm_trace(const std::string& path) {
+Result<std::vector<JbmTraceEntry>> read_jbm_trace(const std::string& path,
+                                  const std::function<void(std::string_view)>& on_text) {
   SONIVEX_ASSIGN_OR_RETURN(const std::string text, read_trace_file(path, kFileKind));
+  if (on_text) on_text(text);
   return parse_jbm_trace(text);
 }
 

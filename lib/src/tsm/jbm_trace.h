@@ -8,6 +8,7 @@
 #define SONIVEX_LIB_TSM_JBM_TRACE_H_
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -39,7 +40,10 @@ struct JbmTraceEntry {
 /// rtpTs strictly increasing or -1, with wraps of the 32-bit RTP timestamp
 /// unwrapped. Every failure is a fatal failure, e.g. "Error in JBM trace file
 /// at line 7: playTime not strictly increasing".
-Result<std::vector<JbmTraceEntry>> read_jbm_trace(const std::string& path);
+/// `on_text`, when given, is told the file's whole text once it is read
+/// (e.g. for a digest of what was compared).
+Result<std::vector<JbmTraceEntry>> read_jbm_trace(const std::string& path,
+                                  const std::function<void(std::string_view)>& on_text = {});
 
 /// read_jbm_trace on the text of a trace file (already read and valid UTF-8).
 Result<std::vector<JbmTraceEntry>> parse_jbm_trace(std::string_view text);

@@ -36,8 +36,10 @@ Result<TsmMapping> parse_tsm_trace(std::string_view text) {
   return TsmMapping::create(std::move(frames));
 }
 
-Result<TsmMapping> read_tsm_trace(const std::string& path) {
+Result<TsmMapping> read_tsm_trace(const std::string& path,
+                                  const std::function<void(std::string_view)>& on_text) {
   SONIVEX_ASSIGN_OR_RETURN(const std::string text, read_trace_file(path, kFileKind));
+  if (on_text) on_text(text);
   return parse_tsm_trace(text);
 }
 

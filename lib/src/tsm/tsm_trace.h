@@ -4,6 +4,7 @@
 #ifndef SONIVEX_LIB_TSM_TSM_TRACE_H_
 #define SONIVEX_LIB_TSM_TSM_TRACE_H_
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -16,7 +17,10 @@ namespace sonivex {
 /// (0, 0). A file that cannot be read or is malformed is a fatal failure; a
 /// mapping that breaks its invariants (a frame producing nothing), an
 /// invariant failure.
-Result<TsmMapping> read_tsm_trace(const std::string& path);
+/// `on_text`, when given, is told the file's whole text once it is read
+/// (e.g. for a digest of what was compared).
+Result<TsmMapping> read_tsm_trace(const std::string& path,
+                                  const std::function<void(std::string_view)>& on_text = {});
 
 /// read_tsm_trace on the text of a trace file (already read and valid UTF-8).
 Result<TsmMapping> parse_tsm_trace(std::string_view text);
