@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "e2e/e2e_files.h"
+#include "sonivex_support/quote.h"
 #include "support/run_program.h"
 #include "support/temp_dir.h"
 
@@ -107,7 +108,7 @@ TEST(ExcerptTest, AnExcerptOverAnInputOrIntoNoDirectoryStopsTheRun) {
   expect_output(run_cli({ref, example_wav("cut.wav"), "--excerpt", folder}),
                 {"",
                  usage_error("The argument '--excerpt <DIR>' would overwrite the input file of "
-                             "'<REF_WAV_FILENAME>': \"" + folder + "/excerpt_ref.wav\""),
+                             "'<REF_WAV_FILENAME>': " + quote(folder + "/excerpt_ref.wav")),
                  2});
   const std::string missing = (dir.path() / "missing").string();
   expect_output(run_cli({example_wav("ref.wav"), example_wav("cut.wav"), "--excerpt", missing}),

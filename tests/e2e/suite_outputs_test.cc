@@ -25,6 +25,13 @@
 namespace sonivex::testing {
 namespace {
 
+// The separator the suite joins a folder and a file name with: the system's.
+#ifdef _WIN32
+constexpr const char* kFolderSeparator = "\\";
+#else
+constexpr const char* kFolderSeparator = "/";
+#endif
+
 namespace fs = std::filesystem;
 
 ProgramOutput run_suite(const std::vector<std::string>& args) {
@@ -170,7 +177,7 @@ TEST(SuiteOutputsTest, AnOutputThatNamesAnInputOrAnotherOutputIsAUsageError) {
        "the output --junit FILE would write the same file as --jsonl FILE: " + quote(fresh_other)},
       {{"--html", html, "--junit", html + "/index.html", manifest},
        "the output --html DIR (its index.html) would write the same file as --junit FILE: " +
-           quote(html + "/index.html")},
+           quote(html + kFolderSeparator + "index.html")},
       {{"--ref-dir", package.path("refs"), "--cut-dir", package.path("cuts"), "--jsonl", folder_ref},
        "the output --jsonl FILE would overwrite the input ref of row 1: " + quote(folder_ref)},
       {{"merge", "--junit", shard, shard, other_shard},
