@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "lib/src/svg_numbers.h"
+
 namespace sonivex {
 
 namespace {
@@ -15,22 +17,8 @@ constexpr const char* kRefColour = "#1f5fa8";
 constexpr const char* kCutColour = "#e6550d";
 constexpr const char* kMarkerColour = "#d62728";
 
-std::string num(double value) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.1f", value);
-  return text;
-}
+std::string num(double value) { return svg_number(value); }
 
-// 1, 2 or 5 times a power of ten, at least `raw`.
-double nice_top(double raw) {
-  if (!(raw > 0) || !std::isfinite(raw)) return 1;
-  const double magnitude = std::pow(10.0, std::floor(std::log10(raw)));
-  const double fraction = raw / magnitude;
-  if (fraction <= 1) return magnitude;
-  if (fraction <= 2) return 2 * magnitude;
-  if (fraction <= 5) return 5 * magnitude;
-  return 10 * magnitude;
-}
 
 // A scale value as a short label: "0", "0.05", "2", "20".
 std::string short_number(double value) {
@@ -205,7 +193,7 @@ BandView::BandView(const BandFigures& bands, size_t channels)
       for (const float value : column.max) largest = std::max(largest, value);
     }
   }
-  scale_top_ = nice_top(largest);
+  scale_top_ = nice_step(largest);
 }
 
 void BandView::legend(std::string& out, double x, double y) const {
@@ -296,7 +284,7 @@ void BandView::profile(std::string& out, size_t channel, double top, double left
     if (std::isfinite(figures.ref_at_max[b])) largest = std::max(largest, figures.ref_at_max[b]);
     if (std::isfinite(figures.cut_at_max[b])) largest = std::max(largest, figures.cut_at_max[b]);
   }
-  const double x_top = nice_top(largest);
+  const double x_top = nice_step(largest);
   const double width = right - left;
   const double row = map_height_ / static_cast<double>(bands);
   const auto x_of = [&](float value) {

@@ -8,6 +8,7 @@
 #include "lib/src/band_view.h"
 #include "lib/src/fixed_notation.h"
 #include "lib/src/plot_columns.h"
+#include "lib/src/svg_numbers.h"
 #include "lib/src/tsm/mapping.h"
 #include "sonivex_support/markup_escape.h"
 #include "sonivex_support/number_format.h"
@@ -44,22 +45,8 @@ double panel_height(size_t channels) {
   return 84;
 }
 
-std::string num(double value) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.1f", value);
-  return text;
-}
+std::string num(double value) { return svg_number(value); }
 
-// 1, 2 or 5 times a power of ten, at least `raw`.
-double nice_step(double raw) {
-  if (!(raw > 0) || !std::isfinite(raw)) return 1;
-  const double magnitude = std::pow(10.0, std::floor(std::log10(raw)));
-  const double fraction = raw / magnitude;
-  if (fraction <= 1) return magnitude;
-  if (fraction <= 2) return 2 * magnitude;
-  if (fraction <= 5) return 5 * magnitude;
-  return 10 * magnitude;
-}
 
 // Tick label with as many decimals as the step needs ("0.5", "120").
 std::string tick_label(double value, double step) {
