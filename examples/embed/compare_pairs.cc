@@ -26,6 +26,9 @@ int main(int argc, char** argv) {
     sonivex::CompareOptions options;
     options.ref_wav = argv[i];
     options.cut_wav = argv[i + 1];
+    // sonivex-cli --json collects the band figures for its document; so does
+    // this program, so that both write the same document.
+    options.band_figures = true;
     const sonivex::Result<sonivex::Comparison> result = sonivex::compare_files(options);
     const sonivex::Result<std::string> document =
         sonivex::json_document(options, result, sonivex::JsonLayout::kOneLine);
