@@ -38,7 +38,10 @@ Options:
                      segment's MLD) [default: summary]
   --jsonl FILE       one JSON document per row (JSON Lines); merge reads these
   --junit FILE       JUnit XML for CI servers
-  --html DIR         index.html and an SVG plot per pair that is not bit-exact
+  --html DIR         index.html, an SVG plot per pair that is not bit-exact, and
+                     an A/B player (two short WAV files) per failing pair
+  --excerpts         keep each failing pair's excerpts in its JSON Lines line
+                     (as --html does), so that a merge's --html plays them
   -h, --help         print this help
   -V, --version      print the version
 
@@ -159,6 +162,10 @@ class Parser {
           return UsageFault{"bad --mld-max " + quote(*text) + ": " + mld_max.status().message()};
         }
         run.mld_max = *mld_max;
+      } else if (name == "--excerpts") {
+        if (inline_value) return UsageFault{"option --excerpts takes no value"};
+        if (run.excerpts) return UsageFault{"option --excerpts given twice"};
+        run.excerpts = true;
       } else if (name == "--run-id") {
         if (!set_once(run.run_id, name, value(name, inline_value))) return fault();
       } else if (name == "--suite-name") {

@@ -45,6 +45,11 @@ struct RunCommand {
   std::optional<std::string> run_id;      // --run-id
   std::optional<std::string> suite_name;  // --suite-name
   JsonlDetail jsonl_detail = JsonlDetail::kSummary;
+  /// Keep the excerpts of failing pairs in their lines (--excerpts), as
+  /// --html does, so that a merge of the shards can give them a player.
+  bool excerpts = false;
+  /// Whether the rows keep excerpts: asked for, or for this run's page.
+  bool keeps_excerpts() const { return excerpts || outputs.html.has_value(); }
 };
 
 struct MergeCommand {

@@ -23,6 +23,8 @@ TEST(CommandLineTest, ReadsRunsAndMerges) {
   EXPECT_EQ(r.outputs.jsonl, "o.jsonl");
   EXPECT_EQ(r.outputs.junit, "j.xml");
   EXPECT_EQ(r.outputs.html, "h");
+  EXPECT_FALSE(r.excerpts);
+  EXPECT_TRUE(r.keeps_excerpts());  // for the page's players
 
   const Command dirs = parse({"--ref-dir", "R", "-j1", "--cut-dir", "C"});
   ASSERT_TRUE(std::holds_alternative<RunCommand>(dirs));
@@ -38,6 +40,11 @@ TEST(CommandLineTest, ReadsRunsAndMerges) {
   EXPECT_EQ(std::get<RunCommand>(named).suite_name, "EVS");
   EXPECT_EQ(std::get<RunCommand>(named).jsonl_detail, JsonlDetail::kFull);
   EXPECT_EQ(std::get<RunCommand>(parse({"m.tsv"})).jsonl_detail, JsonlDetail::kSummary);
+  EXPECT_FALSE(std::get<RunCommand>(parse({"m.tsv"})).keeps_excerpts());
+  const Command shard = parse({"--shard", "1/4", "--excerpts", "--jsonl", "s.jsonl", "m.tsv"});
+  ASSERT_TRUE(std::holds_alternative<RunCommand>(shard));
+  EXPECT_TRUE(std::get<RunCommand>(shard).excerpts);
+  EXPECT_TRUE(std::get<RunCommand>(shard).keeps_excerpts());
   const Command merge = parse({"merge", "--html", "h", "a.jsonl", "b.jsonl"});
   ASSERT_TRUE(std::holds_alternative<MergeCommand>(merge));
   EXPECT_EQ(std::get<MergeCommand>(merge).inputs, (std::vector<std::string>{"a.jsonl", "b.jsonl"}));
@@ -75,6 +82,10 @@ TEST(CommandLineTest, UsageFaults) {
       {{"m.tsv", "--run-id", "a", "--run-id=b"}, "option --run-id given twice"},
       {{"m.tsv", "--suite-name"}, "option --suite-name needs a value"},
       {{"merge", "--run-id", "a", "a.jsonl"}, "unknown option \"--run-id\""},
+      {{"m.tsv", "--excerpts", "--excerpts"}, "option --excerpts given twice"},
+      {{"m.tsv", "--excerpts=yes"}, "option --excerpts takes no value"},
+      // A merge makes its players from the lines: it has nothing to keep.
+      {{"merge", "--excerpts", "a.jsonl"}, "unknown option \"--excerpts\""},
   };
   for (const Case& c : cases) {
     const Command command = parse(c.args);

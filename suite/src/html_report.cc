@@ -1,6 +1,7 @@
 #include "html_report.h"
 
 #include "sonivex_support/markup_escape.h"
+#include "sonivex_support/number_format.h"
 
 namespace sonivex::suite {
 
@@ -34,6 +35,11 @@ tr.differ td.verdict { color: #c62828; font-weight: bold; }
 tr.error td.verdict, tr.fatal td.verdict { color: #8e24aa; font-weight: bold; }
 details pre { margin: .3em 0; font-size: 12px; background: #fafafa; padding: .4em; }
 summary { cursor: pointer; color: #555; }
+.listen { display: flex; flex-wrap: wrap; align-items: center; gap: .3em .6em; margin: .3em 0; }
+.listen audio { height: 32px; max-width: 100%; }
+.listen .side { min-width: 2em; }
+.listen button { font: inherit; padding: 2px 8px; cursor: pointer; }
+.listen button:focus-visible { outline: 2px solid #1f5fa8; outline-offset: 1px; }
 /* A narrow screen keeps what finds the worst pair: id, verdict, MLD. */
 @media (max-width: 600px) {
   body { margin: .6em; }
@@ -100,6 +106,36 @@ constexpr std::string_view kScript = R"(<script>
       th.querySelector('button').click();
     }
   });
+  // A failing row's A/B player: the button hides the side shown and shows
+  // the other at the same place of the excerpt (in proportion to their
+  // lengths where a time-scaled cut's excerpt is longer or shorter), and
+  // plays it only when the side left was playing. Nothing plays by itself.
+  document.querySelectorAll('.listen').forEach(function (player) {
+    var sides = player.querySelectorAll('audio');
+    var button = player.querySelector('button');
+    var shown = player.querySelector('.side');
+    button.addEventListener('click', function () {
+      var from = sides[0].hidden ? sides[1] : sides[0];
+      var to = from === sides[0] ? sides[1] : sides[0];
+      var playing = !from.paused && !from.ended;
+      var at = from.currentTime;
+      var fromSeconds = parseFloat(from.dataset.seconds);
+      var toSeconds = parseFloat(to.dataset.seconds);
+      if (fromSeconds > 0 && toSeconds > 0 && fromSeconds !== toSeconds) {
+        at = Math.min(at * toSeconds / fromSeconds, toSeconds);
+      }
+      from.pause();
+      to.currentTime = at;
+      from.hidden = true;
+      to.hidden = false;
+      shown.textContent = to.dataset.side;
+      button.textContent = 'switch to ' + from.dataset.side;
+      if (playing) {
+        var started = to.play();
+        if (started) started.catch(function () {});
+      }
+    });
+  });
   filter.addEventListener('input', apply);
   boxes.forEach(function (b) { b.addEventListener('change', apply); });
   apply();
@@ -131,6 +167,35 @@ std::string cell(std::string_view text, std::string_view css_class = {},
 }
 
 std::string dash_if_empty(const std::string& text) { return text.empty() ? "-" : text; }
+
+// One side's player: no sound is fetched before it is played.
+std::string excerpt_audio(const RowRecord& r, ExcerptSide side, double seconds) {
+  const bool ref = side == ExcerptSide::kRef;
+  std::string html = "<audio preload=\"none\" controls";
+  if (!ref) html += " hidden";
+  html += " src=\"" + xml_text(excerpt_file_name(r, side)) + "\" data-side=\"" +
+          (ref ? "ref" : "cut") + "\" data-seconds=\"" + format_shortest(seconds) +
+          "\" aria-label=\"" + (ref ? "reference" : "cut") + " excerpt of row " +
+          std::to_string(r.row) + "\"></audio>";
+  return html;
+}
+
+// A failing row's A/B player: where the excerpts are (the channel, and the
+// stretch in the reference's seconds), the reference's player, the cut's
+// (hidden), and the button that switches between them.
+std::string excerpt_player(const RowRecord& r) {
+  const ExcerptPlace& place = *r.excerpts;
+  const double rate = place.ref_sample_rate;
+  std::string html = "<div class=\"listen\" role=\"group\" aria-label=\"listen to row " +
+                     std::to_string(r.row) + "\"><span>channel " + std::to_string(place.channel) +
+                     ", " + seconds_text(static_cast<double>(place.unscaled.start) / rate) +
+                     " s to " + seconds_text(static_cast<double>(place.unscaled.end) / rate) +
+                     " s:</span> <b class=\"side\" aria-live=\"polite\">ref</b>";
+  html += excerpt_audio(r, ExcerptSide::kRef, place.ref_seconds());
+  html += excerpt_audio(r, ExcerptSide::kCut, place.cut_seconds());
+  html += "<button type=\"button\">switch to cut</button></div>";
+  return html;
+}
 
 }  // namespace
 
@@ -193,7 +258,10 @@ std::string render_html(const std::vector<RowRecord>& records, const Totals& tot
     } else if (r.text_report.empty()) {
       html += "<td class=\"wide\"></td>";
     } else {
-      html += "<td class=\"wide\"><details><summary>show</summary><pre>" + xml_text(r.text_report) +
+      // A failing row unfolds to its player above the report.
+      html += "<td class=\"wide\"><details><summary>" +
+              std::string(r.excerpts ? "listen, show" : "show") + "</summary>" +
+              (r.excerpts ? excerpt_player(r) : "") + "<pre>" + xml_text(r.text_report) +
               "</pre></details></td>";
     }
     html += "</tr>\n";

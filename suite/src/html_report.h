@@ -10,7 +10,10 @@
 // sorted. A narrow screen shows id, verdict and MLD only. An id links to the
 // row's SVG plot beside the page when it has one; each row unfolds what
 // sonivex-cli prints for the pair, a failed row the files at fault and its
-// message.
+// message. A failing row with excerpts unfolds to an A/B player above its
+// report: the reference's and the cut's excerpt beside the page (<audio
+// preload="none">, nothing plays by itself) and a button that switches
+// between them at the same place, playing on if the side left was playing.
 #ifndef SONIVEX_SUITE_HTML_REPORT_H_
 #define SONIVEX_SUITE_HTML_REPORT_H_
 

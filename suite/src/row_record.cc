@@ -196,6 +196,7 @@ std::string run_row(const SuiteRow& row, uint64_t position, uint64_t rows,
   options.input_observer = &digests;
   options.segment_observer = &plot_series;
   options.keep_segment_mld = context.segment_lists;
+  options.excerpts = context.excerpts;
   const Result<Comparison> outcome = compare_row(row, options);
   Result<std::string> document = json_document(options, outcome, JsonLayout::kOneLine);
   if (!document.ok()) {
@@ -204,12 +205,17 @@ std::string run_row(const SuiteRow& row, uint64_t position, uint64_t rows,
   }
   std::string plot = "null";
   std::string channel = "null";
+  std::string excerpts = "null";
   if (outcome.ok() && !outcome->report.bit_exact) {
     if (outcome->loudness_evaluated && plot_series.series() != nullptr) {
       plot = plot_data_json(comparison_plot_input(options, *outcome, plot_series.series()),
                             *plot_series.series());
     }
     if (const auto c = max_channel(*outcome)) channel = std::to_string(*c);
+    // Only a failing pair is listened to: one that is accepted keeps none.
+    if (outcome->excerpts && outcome->accepted_by == Acceptance::kNone) {
+      excerpts = excerpt_data_json(*outcome->excerpts);
+    }
   }
   const std::string text = text_of(row, outcome);
   const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;
@@ -224,7 +230,8 @@ std::string run_row(const SuiteRow& row, uint64_t position, uint64_t rows,
                      ", \"max_channel\": " + channel + ", \"options\": " + options_json(options) +
                      ", \"inputs\": " + inputs_json(options, digests) + ", \"fault\": " +
                      (outcome.ok() ? std::string("null") : fault_json(options, outcome.status())) +
-                     ", \"text_report\": " + json_string(text) + ", \"plot\": " + plot + "}";
+                     ", \"text_report\": " + json_string(text) + ", \"plot\": " + plot +
+                     ", \"excerpts\": " + excerpts + "}";
   // The document's own members follow: it is one object on one line.
   std::string_view rest = document.ok() ? std::string_view(*document) : "{}\n";
   rest.remove_prefix(rest.find('{') + 1);
@@ -329,6 +336,14 @@ Result<RowLine> read_row_line(std::string_view line) {
     if (!svg.ok()) return svg.status();
     out.plot_svg = std::move(svg).value();
     r.has_plot = true;
+  }
+  if (const JsonNode* excerpts = json.at_path("suite.excerpts");
+      excerpts != nullptr && excerpts->type != Type::kNull) {
+    Result<ExcerptFiles> files = read_excerpt_data(*excerpts);
+    if (!files.ok()) return files.status();
+    r.excerpts = files->place;
+    out.ref_excerpt_wav = std::move(files->ref_wav);
+    out.cut_excerpt_wav = std::move(files->cut_wav);
   }
   return out;
 }

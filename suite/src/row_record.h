@@ -8,7 +8,8 @@
 //   {"id": ID, "seconds": S, "suite": {"run_id": RUN, "manifest_sha256": D,
 //    "row": R, "rows": M, "threshold": T, "max_channel": C,
 //    "options": OPTIONS, "inputs": {"ref": FILE, "cut": FILE, <traces>},
-//    "fault": FAULT, "text_report": TEXT, "plot": PLOT}, <document>}
+//    "fault": FAULT, "text_report": TEXT, "plot": PLOT,
+//    "excerpts": EXCERPTS}, <document>}
 // RUN is the run's id and D the digest of its manifest (see run_identity.h
 // and manifest_digest); R is the row's 1-based position in the manifest of
 // M rows; T the MLD threshold or null; C the channel holding the overall
@@ -22,7 +23,10 @@
 // TEXT what sonivex-cli
 // prints for the pair (its report, "Error: ..." for a reported error, the
 // message of a fatal stop; empty for bit-exact files); PLOT what the plot of
-// a pair that is not bit-exact is drawn from (plot_data.h), null otherwise.
+// a pair that is not bit-exact is drawn from (plot_data.h), null otherwise;
+// EXCERPTS what a failing pair's A/B player plays (excerpt_data.h), for rows
+// run with RowContext::excerpts whose files differ, were not accepted and
+// went through the loudness model; null otherwise.
 // The document holds the per-segment lists only at --jsonl-detail full.
 #ifndef SONIVEX_SUITE_ROW_RECORD_H_
 #define SONIVEX_SUITE_ROW_RECORD_H_
@@ -33,6 +37,7 @@
 #include <string_view>
 #include <vector>
 
+#include "excerpt_data.h"
 #include "manifest.h"
 #include "sonivex/compare.h"
 #include "sonivex/status.h"
@@ -59,6 +64,8 @@ struct RowRecord {
   std::string message;  // the error of an "error" or "fatal" row
   std::string text_report;
   bool has_plot = false;
+  /// Where a failing row's excerpts lie, when its line has them.
+  std::optional<ExcerptPlace> excerpts;
   std::string run_id;
   std::string manifest_sha256;
   std::string ref_path;  // as the comparison named the files
@@ -76,6 +83,8 @@ struct RowContext {
   std::string manifest_sha256;
   /// Each segment's MLD in the document too (--jsonl-detail full).
   bool segment_lists = false;
+  /// A failing row's excerpts too (--html, --excerpts).
+  bool excerpts = false;
 };
 
 /// A row read from its line.
@@ -83,6 +92,8 @@ struct RowLine {
   std::string line;  // the JSON Lines line, ending with a newline
   RowRecord record;
   std::string plot_svg;  // drawn from the line's plot data; empty without one
+  std::string ref_excerpt_wav;  // made from the line's excerpts; empty without them
+  std::string cut_excerpt_wav;
 };
 
 /// Runs the row's comparison and renders its line. Never fails: a row that
@@ -100,7 +111,8 @@ inline constexpr double kMaxRowSeconds = 1e9;
 /// number is checked for range before use: suite.rows from 1 to
 /// kMaxSuiteRows, suite.row from 1 to suite.rows, seconds from 0 to
 /// kMaxRowSeconds, verdict.exit_status from 0 to 255, suite.max_channel a
-/// channel of a WAV file.
+/// channel of a WAV file; the plot and the excerpts as their readers check
+/// them (plot_data.h, excerpt_data.h).
 Result<RowLine> read_row_line(std::string_view line);
 
 }  // namespace sonivex::suite

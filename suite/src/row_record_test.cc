@@ -20,6 +20,7 @@ std::string fixture(const std::string& name) {
 
 const RowContext kFull{"run-7", std::string(64, 'a'), true};
 const RowContext kSummary{"run-7", std::string(64, 'a'), false};
+const RowContext kExcerpts{"run-7", std::string(64, 'a'), false, true};
 
 SuiteRow row_of(const std::string& id, const std::string& ref, const std::string& cut) {
   SuiteRow row;
@@ -201,6 +202,115 @@ TEST(RowRecordTest, LineOfATenSecondStereoPairStaysSmallUnlessTheListsAreAsked) 
   EXPECT_EQ(summary.find("\"segment_mld\": ["), std::string::npos);
   EXPECT_NE(full.find("\"segment_mld\": ["), std::string::npos);
   EXPECT_GT(full.size(), 3 * summary.size()) << full.size();
+  // The excerpts add a second of each side, 32-bit samples in base64, and
+  // nothing that grows with the pair's length.
+  const std::string listened = run_row(row, 1, 1, kExcerpts);
+  EXPECT_GT(listened.size(), summary.size() + 2 * 48000 * 4 * 4 / 3);
+  EXPECT_LE(listened.size(), summary.size() + 2 * 48000 * 4 * 4 / 3 + 300) << listened.size();
+}
+
+// Only a failing pair that went through the loudness model keeps excerpts,
+// and only when asked; what a line keeps is what sonivex-cli --excerpt
+// writes for the pair, to the byte, with a time-scaled cut too.
+TEST(RowRecordTest, FailingPairsKeepTheExcerptsSonivexCliWrites) {
+  SuiteRow accepted = row_of("acc", fixture("stereo_ref.wav"), fixture("stereo_cut.wav"));
+  accepted.options.mld_max = 10.0f;
+  SuiteRow no_fail = row_of("no_fail", fixture("tone_ref.wav"), fixture("tone_clipped.wav"));
+  no_fail.options.no_fail = true;
+  SuiteRow scaled = row_of("scaled", fixture("tsm_ref.wav"), fixture("tsm_cut.wav"));
+  scaled.options.tsm_trace = std::string(SONIVEX_FIXTURES_DIR) + "/traces/tsm_trace.txt";
+  struct Case {
+    SuiteRow row;
+    const RowContext* context;
+    bool kept;
+  };
+  const Case cases[] = {
+      {row_of("differ", fixture("speech_ref.wav"), fixture("speech_cut.wav")), &kExcerpts, true},
+      {row_of("stereo", fixture("stereo_ref.wav"), fixture("stereo_cut.wav")), &kExcerpts, true},
+      {scaled, &kExcerpts, true},
+      {row_of("not asked", fixture("speech_ref.wav"), fixture("speech_cut.wav")), &kSummary, false},
+      {accepted, &kExcerpts, false},
+      {no_fail, &kExcerpts, false},
+      {row_of("same", fixture("tone_ref.wav"), fixture("tone_ref.wav")), &kExcerpts, false},
+      {row_of("rate", fixture("tone_44k.wav"), fixture("tone_ref.wav")), &kExcerpts, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.row.id);
+    const std::string line = run_row(c.row, 1, 1, *c.context);
+    EXPECT_EQ(line.find("\"excerpts\": null") == std::string::npos, c.kept);
+    const Result<RowLine> read = read_row_line(line);
+    ASSERT_TRUE(read.ok()) << read.status().message();
+    ASSERT_EQ(read->record.excerpts.has_value(), c.kept);
+    if (!c.kept) {
+      EXPECT_EQ(read->ref_excerpt_wav, "");
+      continue;
+    }
+    CompareOptions options = c.row.options;
+    options.excerpts = true;
+    const Result<Comparison> comparison = compare_files(options);
+    ASSERT_TRUE(comparison.ok());
+    ASSERT_TRUE(comparison->excerpts.has_value());
+    const Excerpts& e = *comparison->excerpts;
+    EXPECT_EQ(read->ref_excerpt_wav, excerpt_wav(e.ref, e.ref_sample_rate));
+    EXPECT_EQ(read->cut_excerpt_wav, excerpt_wav(e.cut, e.cut_sample_rate));
+    const ExcerptPlace& place = *read->record.excerpts;
+    EXPECT_EQ(place.channel, e.channel);
+    EXPECT_EQ(place.unscaled, e.unscaled);
+    EXPECT_EQ(place.ref_range, e.ref_range);
+    EXPECT_EQ(place.cut_range, e.cut_range);
+    EXPECT_EQ(place.ref_sample_rate, 48000u);
+    EXPECT_EQ(place.cut_sample_rate, 48000u);
+  }
+}
+
+// An excerpts member is read as strictly as a plot member: every number in
+// range, the samples exactly as many as the range says, the text canonical
+// base64; anything else makes the line unreadable, never a guessed file.
+TEST(RowRecordTest, ExcerptsNotOfTheSuitesFormAreRefused) {
+  const std::string good = run_row(
+      row_of("d", fixture("speech_ref.wav"), fixture("speech_cut.wav")), 1, 1, kExcerpts);
+  ASSERT_TRUE(read_row_line(good).ok());
+  const size_t member = good.find("\"excerpts\": {");
+  ASSERT_NE(member, std::string::npos);
+  // The reference's range, one sample longer than its samples.
+  const size_t ref_range = good.find("\"ref\": {\"range\": [", member);
+  const size_t ref_end = good.find(", ", ref_range);
+  const size_t close = good.find(']', ref_end);
+  const std::string range_text = good.substr(ref_range, close + 1 - ref_range);
+  const std::string longer = good.substr(ref_range, ref_end + 2 - ref_range) +
+                             std::to_string(std::stoull(good.substr(ref_end + 2, close)) + 1) + "]";
+  struct Edit {
+    std::string from;
+    std::string to;
+    const char* what;
+  };
+  const Edit edits[] = {
+      {"\"excerpts\": {", "\"excerpts\": \"x\", \"excerpts_\": {", "the member"},
+      {"\"channel\": ", "\"channel\": -", "channel"},
+      {"\"channel\": ", "\"channel\": 7000", "channel"},
+      {"\"unscaled\": [", "\"unscaled\": [99999999,", "unscaled"},
+      {"\"range\": [", "\"range\": [1e3, ", "ref.range"},
+      {range_text, longer, "ref.f32le"},
+      {"\"sample_rate\": 48000", "\"sample_rate\": 0", "ref.sample_rate"},
+      {"\"sample_rate\": 48000", "\"sample_rate\": 4294967295", "ref.sample_rate"},
+      {"\"sample_rate\": 48000", "\"sample_rate\": 48000.5", "ref.sample_rate"},
+      {"\"f32le\": \"", "\"f32le\": \"A", "ref.f32le"},
+      {"\"f32le\": \"", "\"f32le\": \"AAAA", "ref.f32le"},
+      {"\"f32le\": \"", "\"f32le\": \"<a>", "ref.f32le"},
+      {"\"f32le\": \"", "\"f32le\": 1, \"x\": \"", "ref.f32le"},
+      {"\"cut\": {", "\"cut\": null, \"x\": {", "cut"},
+  };
+  for (const Edit& e : edits) {
+    SCOPED_TRACE(e.to);
+    std::string line = good;
+    const size_t at = line.find(e.from, member);
+    ASSERT_NE(at, std::string::npos);
+    line.replace(at, e.from.size(), e.to);
+    const Result<RowLine> read = read_row_line(line);
+    ASSERT_FALSE(read.ok());
+    EXPECT_EQ(read.status().message(),
+              "suite.excerpts: " + std::string(e.what) + " is not of excerpts the suite writes");
+  }
 }
 
 // Numbers of a shard line are checked before use: a merge never sizes a

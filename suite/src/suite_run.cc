@@ -61,20 +61,42 @@ std::string join_path(const std::string& dir, const std::string& name) {
 }
 
 // The files the outputs name: the JSON Lines and JUnit files, the HTML page
-// and, once the rows are known, the plots beside it.
+// and, once the rows are known, the plots and excerpts beside it (of the
+// rows that have them, or may have them).
 std::vector<NamedFile> output_files(const OutputPaths& paths,
-                                    const std::vector<RowRecord>& plotted = {}) {
+                                    const std::vector<RowRecord>& rows = {}) {
   std::vector<NamedFile> files;
   if (paths.jsonl) files.push_back({"--jsonl FILE", *paths.jsonl});
   if (paths.junit) files.push_back({"--junit FILE", *paths.junit});
   if (paths.html) {
     files.push_back({"--html DIR (its index.html)", join_path(*paths.html, "index.html")});
-    for (const RowRecord& record : plotted) {
-      files.push_back({"--html DIR (the plot of row " + std::to_string(record.row) + ")",
-                       join_path(*paths.html, plot_file_name(record))});
+    for (const RowRecord& record : rows) {
+      const std::string of_row = " of row " + std::to_string(record.row) + ")";
+      if (record.has_plot) {
+        files.push_back({"--html DIR (the plot" + of_row,
+                         join_path(*paths.html, plot_file_name(record))});
+      }
+      if (record.excerpts) {
+        files.push_back({"--html DIR (the reference excerpt" + of_row,
+                         join_path(*paths.html, excerpt_file_name(record, ExcerptSide::kRef))});
+        files.push_back({"--html DIR (the excerpt under test" + of_row,
+                         join_path(*paths.html, excerpt_file_name(record, ExcerptSide::kCut))});
+      }
     }
   }
   return files;
+}
+
+// Row, rows, id and which files beside the page a row has: all a row's
+// output names are made from.
+RowRecord names_of(const RowRecord& record) {
+  RowRecord names;
+  names.row = record.row;
+  names.rows = record.rows;
+  names.id = record.id;
+  names.has_plot = record.has_plot;
+  names.excerpts = record.excerpts;
+  return names;
 }
 
 // The usage error of an output that is one of `inputs` or another output.
@@ -135,6 +157,14 @@ class SuiteOutputs {
     if (paths_.html && row.record.has_plot) {
       keep(write_file_whole("plot", join_path(*paths_.html, plot_file_name(row.record)), row.plot_svg));
     }
+    if (paths_.html && row.record.excerpts) {
+      keep(write_file_whole("excerpt",
+                            join_path(*paths_.html, excerpt_file_name(row.record, ExcerptSide::kRef)),
+                            row.ref_excerpt_wav));
+      keep(write_file_whole("excerpt",
+                            join_path(*paths_.html, excerpt_file_name(row.record, ExcerptSide::kCut)),
+                            row.cut_excerpt_wav));
+    }
     write_stdout(row_line(row.record));
     totals_.add(row.record);
     records_.push_back(std::move(row.record));
@@ -152,7 +182,7 @@ class SuiteOutputs {
     if (index_) {
       keep(index_->append(render_html(records_, totals_, run)));
       keep(index_->commit());
-      remove_earlier_plots();
+      remove_earlier_row_files();
     }
     if (jsonl_) {
       keep(jsonl_->append(run_end_line(run)));
@@ -170,13 +200,18 @@ class SuiteOutputs {
     if (failure_.ok() && !status.ok()) failure_ = status;
   }
 
-  // The plots of an earlier run in the --html folder, so that the folder
-  // shows this run only: files named as this program names a plot that this
-  // run did not write. Nothing else in the folder is touched.
-  void remove_earlier_plots() {
+  // The plots and excerpts of an earlier run in the --html folder, so that
+  // the folder shows this run only: files named as this program names a
+  // plot or an excerpt that this run did not write. Nothing else in the
+  // folder is touched.
+  void remove_earlier_row_files() {
     std::set<std::string> written;
     for (const RowRecord& r : records_) {
       if (r.has_plot) written.insert(plot_file_name(r));
+      if (r.excerpts) {
+        written.insert(excerpt_file_name(r, ExcerptSide::kRef));
+        written.insert(excerpt_file_name(r, ExcerptSide::kCut));
+      }
     }
     std::error_code error;
     const std::filesystem::path folder = platform::fs_path(*paths_.html);
@@ -184,7 +219,9 @@ class SuiteOutputs {
     for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end;
          it.increment(error)) {
       const std::string name = platform::utf8_name(it->path().filename());
-      if (!is_plot_file_name(name) || written.contains(name)) continue;
+      if (!(is_plot_file_name(name) || is_excerpt_file_name(name)) || written.contains(name)) {
+        continue;
+      }
       std::error_code kind_error;
       if (it->is_directory(kind_error)) continue;
       earlier.push_back(it->path());
@@ -197,7 +234,9 @@ class SuiteOutputs {
       std::error_code remove_error;
       std::filesystem::remove(path, remove_error);
       if (remove_error) {
-        keep(Status::fatal("cannot remove the plot of an earlier run " +
+        const std::string name = platform::utf8_name(path.filename());
+        keep(Status::fatal(std::string("cannot remove the ") +
+                           (is_plot_file_name(name) ? "plot" : "excerpt") + " of an earlier run " +
                            quote(platform::utf8_name(path)) + ": " + remove_error.message()));
       }
     }
@@ -287,7 +326,7 @@ int run_rows(const RunCommand& command) {
                                                                    : *command.cut_dir);
 
   std::vector<size_t> selected;
-  std::vector<RowRecord> plotted;  // where the selected rows' plots would go
+  std::vector<RowRecord> plotted;  // where the selected rows' plots and excerpts would go
   for (size_t i = 0; i < rows->size(); ++i) {
     add_row_inputs((*rows)[i], i + 1, inputs);
     if (!command.shard.takes(i + 1)) continue;
@@ -297,6 +336,8 @@ int run_rows(const RunCommand& command) {
       record.row = i + 1;
       record.rows = rows->size();
       record.id = (*rows)[i].id;
+      record.has_plot = true;
+      record.excerpts = ExcerptPlace{};
     }
   }
   // ... or a file of a row: refused before any row runs.
@@ -308,7 +349,7 @@ int run_rows(const RunCommand& command) {
   if (Status status = outputs.open(); !status.ok()) return input_fault(status.message());
 
   const RowContext context{run.run_id, run.manifest_sha256,
-                           command.jsonl_detail == JsonlDetail::kFull};
+                           command.jsonl_detail == JsonlDetail::kFull, command.keeps_excerpts()};
   unsigned jobs = command.jobs;
   if (jobs == 0) jobs = std::max(1u, std::thread::hardware_concurrency());
   ProgressBar bar(stderr, ProgressLine::stderr_is_terminal(), selected.size());
@@ -354,7 +395,7 @@ bool next_row_line(LineReader& in, std::string& line) {
 // the files hold, never with the number of rows a line claims.
 struct ShardIndex {
   std::vector<size_t> file_of_row;  // by row - 1
-  std::vector<RowRecord> plotted;   // row, rows and id of the rows with a plot
+  std::vector<RowRecord> plotted;   // the names of the rows with a plot or excerpts
   RunEnd run;                       // what the merged outputs say of the run
 };
 
@@ -452,12 +493,7 @@ Result<ShardIndex> index_shards(const std::vector<std::string>& inputs) {
       }
       previous = r.row;
       seen.push_back({r.row, f, in.line_number(), seen.size()});
-      if (r.has_plot) {
-        RowRecord& plotted = index.plotted.emplace_back();
-        plotted.row = r.row;
-        plotted.rows = r.rows;
-        plotted.id = r.id;
-      }
+      if (r.has_plot || r.excerpts) index.plotted.push_back(names_of(r));
     }
     if (!in.status().ok()) return in.status();
     if (!end) {

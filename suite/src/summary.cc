@@ -76,17 +76,14 @@ bool is_plain_name_byte(char c) {
          c == '_' || c == '-';
 }
 
-}  // namespace
-
-bool is_plot_file_name(std::string_view name) {
-  if (!name.ends_with(".svg")) return false;
-  name.remove_suffix(4);
-  const size_t dash = name.find('-');
+// Whether `stem` is of the form row_file_stem gives.
+bool is_row_file_stem(std::string_view stem) {
+  const size_t dash = stem.find('-');
   if (dash == 0 || dash == std::string_view::npos || dash > 20) return false;
   for (size_t i = 0; i < dash; ++i) {
-    if (name[i] < '0' || name[i] > '9') return false;
+    if (stem[i] < '0' || stem[i] > '9') return false;
   }
-  const std::string_view id = name.substr(dash + 1);
+  const std::string_view id = stem.substr(dash + 1);
   if (id.size() > 80) return false;
   for (char c : id) {
     if (!is_plain_name_byte(c)) return false;
@@ -94,7 +91,9 @@ bool is_plot_file_name(std::string_view name) {
   return true;
 }
 
-std::string plot_file_name(const RowRecord& record) {
+// What every file of a row beside the page is named from: the row's
+// position, zero-padded, "-", the id's plain bytes.
+std::string row_file_stem(const RowRecord& record) {
   const size_t width = std::to_string(record.rows).size();
   std::string name = std::to_string(record.row);
   if (name.size() < width) name.insert(0, width - name.size(), '0');
@@ -105,7 +104,31 @@ std::string plot_file_name(const RowRecord& record) {
     name += is_plain_name_byte(c) ? c : '_';
     ++kept;
   }
-  return name + ".svg";
+  return name;
+}
+
+constexpr std::string_view kRefExcerptSuffix = ".ref.wav";
+constexpr std::string_view kCutExcerptSuffix = ".cut.wav";
+
+}  // namespace
+
+bool is_plot_file_name(std::string_view name) {
+  if (!name.ends_with(".svg")) return false;
+  name.remove_suffix(4);
+  return is_row_file_stem(name);
+}
+
+std::string plot_file_name(const RowRecord& record) { return row_file_stem(record) + ".svg"; }
+
+bool is_excerpt_file_name(std::string_view name) {
+  if (!name.ends_with(kRefExcerptSuffix) && !name.ends_with(kCutExcerptSuffix)) return false;
+  name.remove_suffix(kRefExcerptSuffix.size());
+  return is_row_file_stem(name);
+}
+
+std::string excerpt_file_name(const RowRecord& record, ExcerptSide side) {
+  return row_file_stem(record) +
+         std::string(side == ExcerptSide::kRef ? kRefExcerptSuffix : kCutExcerptSuffix);
 }
 
 }  // namespace sonivex::suite

@@ -54,6 +54,15 @@ std::string plot_file_name(const RowRecord& record);
 /// 80 bytes of A-Z a-z 0-9 . _ -, ".svg".
 bool is_plot_file_name(std::string_view name);
 
+enum class ExcerptSide { kRef, kCut };
+
+/// The file names of a failing row's excerpts in the --html folder: the plot's
+/// name with ".ref.wav" or ".cut.wav" for ".svg".
+std::string excerpt_file_name(const RowRecord& record, ExcerptSide side);
+
+/// Whether `name` is of the form excerpt_file_name gives.
+bool is_excerpt_file_name(std::string_view name);
+
 }  // namespace sonivex::suite
 
 #endif  // SONIVEX_SUITE_SUMMARY_H_

@@ -75,22 +75,55 @@ TEST(SummaryTest, PlotNamesAreUniquePerRowAndSafeAsFileNames) {
   r.rows = 1200;
   r.id = "dir/sub dir/ä.wav";
   EXPECT_EQ(plot_file_name(r), "0007-dir_sub_dir___.wav.svg");
+  EXPECT_EQ(excerpt_file_name(r, ExcerptSide::kRef), "0007-dir_sub_dir___.wav.ref.wav");
+  EXPECT_EQ(excerpt_file_name(r, ExcerptSide::kCut), "0007-dir_sub_dir___.wav.cut.wav");
   r.rows = 7;
   r.id = std::string(100, 'x');
   EXPECT_EQ(plot_file_name(r), "7-" + std::string(80, 'x') + ".svg");
   EXPECT_TRUE(is_plot_file_name(plot_file_name(r)));
+  EXPECT_EQ(excerpt_file_name(r, ExcerptSide::kCut), "7-" + std::string(80, 'x') + ".cut.wav");
+  EXPECT_TRUE(is_excerpt_file_name(excerpt_file_name(r, ExcerptSide::kRef)));
+  EXPECT_TRUE(is_excerpt_file_name(excerpt_file_name(r, ExcerptSide::kCut)));
 }
 
-// What --html may remove as a plot of an earlier run: only names it writes.
-TEST(SummaryTest, PlotFileNamesAreRecognised) {
-  for (const char* name : {"1-a.svg", "0007-dir_sub_dir___.wav.svg", "12-.svg"}) {
-    EXPECT_TRUE(is_plot_file_name(name)) << name;
+// What --html may remove as a plot or excerpt of an earlier run: only names
+// it writes, each kind by its own rule.
+TEST(SummaryTest, PlotAndExcerptFileNamesAreRecognised) {
+  struct Case {
+    std::string name;
+    bool plot;
+    bool excerpt;
+  };
+  const Case cases[] = {
+      {"1-a.svg", true, false},
+      {"0007-dir_sub_dir___.wav.svg", true, false},
+      {"12-.svg", true, false},
+      {"1-a.ref.wav", false, true},
+      {"0007-dir_sub.wav.cut.wav", false, true},
+      {"12-.ref.wav", false, true},
+      {"1-" + std::string(80, 'x') + ".ref.wav", false, true},
+      {"1-" + std::string(81, 'x') + ".svg", false, false},
+      {"1-" + std::string(81, 'x') + ".cut.wav", false, false},
+      {"index.html", false, false},
+      {"a-1.svg", false, false},
+      {"-x.svg", false, false},
+      {"1-x.SVG", false, false},
+      {"1-a b.svg", false, false},
+      {"1_x.svg", false, false},
+      {"logo.svg", false, false},
+      {"1-x.svg.bak", false, false},
+      {"1-a.wav", false, false},
+      {"1-a.REF.wav", false, false},
+      {"1-a b.ref.wav", false, false},
+      {"a-1.cut.wav", false, false},
+      {"1-a.ref.wav.bak", false, false},
+      {"take.ref.wav", false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(is_plot_file_name(c.name), c.plot);
+    EXPECT_EQ(is_excerpt_file_name(c.name), c.excerpt);
   }
-  for (const char* name : {"index.html", "a-1.svg", "-x.svg", "1-x.SVG", "1-a b.svg", "1_x.svg",
-                           "logo.svg", "1-x.svg.bak"}) {
-    EXPECT_FALSE(is_plot_file_name(name)) << name;
-  }
-  EXPECT_FALSE(is_plot_file_name("1-" + std::string(81, 'x') + ".svg"));
 }
 
 TEST(SummaryTest, ProgressTextEstimatesFromTheFinishedPairs) {

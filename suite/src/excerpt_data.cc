@@ -1,0 +1,163 @@
+#include "excerpt_data.h"
+
+#include <cstring>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "sonivex_support/base64.h"
+
+namespace sonivex::suite {
+
+namespace {
+
+Status malformed(std::string_view what) {
+  return Status::reported_error("suite.excerpts: " + std::string(what) +
+                                " is not of excerpts the suite writes");
+}
+
+std::string range_json(SampleRange range) {
+  // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) on a literal
+  // plus a string.
+  std::string json = "[";
+  json += std::to_string(range.start);
+  json += ", ";
+  json += std::to_string(range.end);
+  json += ']';
+  return json;
+}
+
+// The samples as their bytes: each float's bits, least significant byte
+// first, whatever the host's byte order.
+std::string float_bytes(std::span<const float> samples) {
+  std::string bytes;
+  bytes.reserve(samples.size() * 4);
+  for (const float sample : samples) {
+    uint32_t bits = 0;
+    std::memcpy(&bits, &sample, sizeof bits);
+    for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<char>((bits >> (8 * i)) & 0xFF));
+  }
+  return bytes;
+}
+
+std::vector<float> floats_of(const std::string& bytes) {
+  std::vector<float> samples(bytes.size() / 4);
+  for (size_t k = 0; k < samples.size(); ++k) {
+    uint32_t bits = 0;
+    for (int i = 0; i < 4; ++i) {
+      bits |= static_cast<uint32_t>(static_cast<uint8_t>(bytes[4 * k + i])) << (8 * i);
+    }
+    std::memcpy(&samples[k], &bits, sizeof bits);
+  }
+  return samples;
+}
+
+std::string side_json(SampleRange range, uint32_t sample_rate, std::span<const float> samples) {
+  return "{\"range\": " + range_json(range) + ", \"sample_rate\": " + std::to_string(sample_rate) +
+         ", \"f32le\": \"" + base64_encode(float_bytes(samples)) + "\"}";
+}
+
+// A whole number in digits alone from `min` to `max`.
+std::optional<uint64_t> whole_number(const JsonNode* node, uint64_t min, uint64_t max) {
+  if (node == nullptr || node->type != JsonNode::Type::kNumber) return std::nullopt;
+  const std::string& text = node->text;
+  if (text.empty() || text.size() > 19 || (text.size() > 1 && text.front() == '0')) {
+    return std::nullopt;
+  }
+  uint64_t value = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + static_cast<uint64_t>(c - '0');
+  }
+  if (value < min || value > max) return std::nullopt;
+  return value;
+}
+
+// [S, E] with S <= E.
+std::optional<SampleRange> read_range(const JsonNode* node) {
+  if (node == nullptr || node->type != JsonNode::Type::kArray || node->items.size() != 2) {
+    return std::nullopt;
+  }
+  constexpr uint64_t kMax = 9'999'999'999'999'999'999u;
+  const std::optional<uint64_t> start = whole_number(&node->items[0], 0, kMax);
+  const std::optional<uint64_t> end = whole_number(&node->items[1], 0, kMax);
+  if (!start || !end || *end < *start) return std::nullopt;
+  return SampleRange{*start, *end};
+}
+
+struct Side {
+  SampleRange range;
+  uint32_t sample_rate = 0;
+  std::vector<float> samples;
+};
+
+Result<Side> read_side(const JsonNode* node, std::string_view name) {
+  const std::string prefix(name);
+  if (node == nullptr || node->type != JsonNode::Type::kObject) return malformed(prefix);
+  Side side;
+  const std::optional<SampleRange> range = read_range(node->find("range"));
+  if (!range) return malformed(prefix + ".range");
+  side.range = *range;
+  const std::optional<uint64_t> rate = whole_number(node->find("sample_rate"), 1, kMaxExcerptSampleRate);
+  if (!rate) return malformed(prefix + ".sample_rate");
+  side.sample_rate = static_cast<uint32_t>(*rate);
+  const JsonNode* samples = node->find("f32le");
+  if (samples == nullptr || samples->type != JsonNode::Type::kString) {
+    return malformed(prefix + ".f32le");
+  }
+  const std::optional<std::string> bytes = base64_decode(samples->text);
+  // Whole floats, and as many as the range says; a WAV file's data of 32-bit
+  // samples must fit its 32-bit size.
+  if (!bytes || bytes->size() % 4 != 0 || bytes->size() / 4 != side.range.len() ||
+      bytes->size() > 0xFFFFFFFFu - 36) {
+    return malformed(prefix + ".f32le");
+  }
+  side.samples = floats_of(*bytes);
+  return side;
+}
+
+}  // namespace
+
+double ExcerptPlace::ref_seconds() const {
+  return ref_sample_rate == 0 ? 0.0
+                              : static_cast<double>(ref_range.len()) / ref_sample_rate;
+}
+
+double ExcerptPlace::cut_seconds() const {
+  return cut_sample_rate == 0 ? 0.0
+                              : static_cast<double>(cut_range.len()) / cut_sample_rate;
+}
+
+std::string excerpt_data_json(const Excerpts& excerpts) {
+  return "{\"channel\": " + std::to_string(excerpts.channel) +
+         ", \"unscaled\": " + range_json(excerpts.unscaled) +
+         ", \"ref\": " + side_json(excerpts.ref_range, excerpts.ref_sample_rate, excerpts.ref) +
+         ", \"cut\": " + side_json(excerpts.cut_range, excerpts.cut_sample_rate, excerpts.cut) +
+         "}";
+}
+
+Result<ExcerptFiles> read_excerpt_data(const JsonNode& excerpts) {
+  if (excerpts.type != JsonNode::Type::kObject) return malformed("the member");
+  ExcerptFiles files;
+  ExcerptPlace& place = files.place;
+  // A WAV file has at most 65535 channels.
+  const std::optional<uint64_t> channel = whole_number(excerpts.find("channel"), 0, 65534);
+  if (!channel) return malformed("channel");
+  place.channel = static_cast<uint16_t>(*channel);
+  const std::optional<SampleRange> unscaled = read_range(excerpts.find("unscaled"));
+  if (!unscaled) return malformed("unscaled");
+  place.unscaled = *unscaled;
+  Result<Side> ref = read_side(excerpts.find("ref"), "ref");
+  if (!ref.ok()) return ref.status();
+  Result<Side> cut = read_side(excerpts.find("cut"), "cut");
+  if (!cut.ok()) return cut.status();
+  place.ref_range = ref->range;
+  place.ref_sample_rate = ref->sample_rate;
+  place.cut_range = cut->range;
+  place.cut_sample_rate = cut->sample_rate;
+  files.ref_wav = excerpt_wav(ref->samples, ref->sample_rate);
+  files.cut_wav = excerpt_wav(cut->samples, cut->sample_rate);
+  return files;
+}
+
+}  // namespace sonivex::suite
