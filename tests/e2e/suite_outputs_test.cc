@@ -159,6 +159,10 @@ TEST(SuiteOutputsTest, AnOutputThatNamesAnInputOrAnotherOutputIsAUsageError) {
   fs::create_directories(package.path("cuts"));
   const std::string folder_ref = package.dir.write("refs/x.wav", read_file(ref));
   package.dir.write("cuts/x.wav", read_file(ref));
+  // A cut where the page would put a row's excerpt.
+  fs::create_directories(package.path("page"));
+  package.dir.write("page/1-a.cut.wav", read_file(ref));
+  const std::string listened = package.dir.write("listened.tsv", "id\tref\tcut\na\tref.wav\tpage/1-a.cut.wav\n");
 
   struct Case {
     std::vector<std::string> args;
@@ -180,6 +184,9 @@ TEST(SuiteOutputsTest, AnOutputThatNamesAnInputOrAnotherOutputIsAUsageError) {
            quote(html + kFolderSeparator + "index.html")},
       {{"--ref-dir", package.path("refs"), "--cut-dir", package.path("cuts"), "--jsonl", folder_ref},
        "the output --jsonl FILE would overwrite the input ref of row 1: " + quote(folder_ref)},
+      {{"--html", package.path("page"), listened},
+       "the output --html DIR (the excerpt under test of row 1) would overwrite the input cut of "
+       "row 1: " + quote(package.path("page") + kFolderSeparator + "1-a.cut.wav")},
       {{"merge", "--junit", shard, shard, other_shard},
        "the output --junit FILE would overwrite the input SHARD.jsonl: " + quote(shard)},
       {{"merge", "--jsonl", fresh, "--junit", fresh, shard},

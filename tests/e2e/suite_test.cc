@@ -379,17 +379,31 @@ TEST(SuiteTest, HtmlReportIsSelfContainedWithAPlotPerPairThatIsNotBitExact) {
   const std::string html = package.path("html");
   ASSERT_EQ(run_suite({"--html", html, package.manifest}).status, 1);
   const std::string index = read_file(html + "/index.html");
-  for (const char* network : {"http://", "https://", "<link", " src=", "//cdn", "@import"}) {
+  for (const char* network : {"http://", "https://", "<link", "//cdn", "@import", "autoplay"}) {
     EXPECT_EQ(index.find(network), std::string::npos) << network;
   }
   EXPECT_NE(index.find("<script>"), std::string::npos);
   std::vector<std::string> plots;
+  std::vector<std::string> excerpts;
   for (const auto& entry : fs::directory_iterator(html)) {
-    if (entry.path().extension() == ".svg") plots.push_back(entry.path().filename().string());
+    const std::string name = entry.path().filename().string();
+    if (entry.path().extension() == ".svg") plots.push_back(name);
+    if (entry.path().extension() == ".wav") excerpts.push_back(name);
   }
   std::sort(plots.begin(), plots.end());
+  std::sort(excerpts.begin(), excerpts.end());
   EXPECT_EQ(plots, (std::vector<std::string>{"1-speech.svg", "3-stereo_accepted.svg",
                                              "7-clipped.svg"}));
+  // Only the failing pair is listened to; what the page loads is those
+  // files beside it and nothing else.
+  EXPECT_EQ(excerpts, (std::vector<std::string>{"1-speech.cut.wav", "1-speech.ref.wav"}));
+  std::vector<std::string> sources;
+  const std::string src = " src=\"";
+  for (size_t at = index.find(src); at != std::string::npos; at = index.find(src, at + 1)) {
+    const size_t start = at + src.size();
+    sources.push_back(index.substr(start, index.find('"', start) - start));
+  }
+  EXPECT_EQ(sources, (std::vector<std::string>{"1-speech.ref.wav", "1-speech.cut.wav"}));
   for (const std::string& plot : plots) {
     EXPECT_NE(index.find("href=\"" + plot + "\""), std::string::npos) << plot;
     std::string error;
@@ -407,7 +421,8 @@ TEST(SuiteTest, HtmlReportIsSelfContainedWithAPlotPerPairThatIsNotBitExact) {
   // A second run into the folder removes the plots of the first that it does
   // not write itself, and nothing else; the page is headed by the suite name.
   fs::create_directories(html + "/keep.d");
-  for (const char* other : {"9-old_pair.svg", "notes.txt", "logo.svg"}) {
+  for (const char* other : {"9-old_pair.svg", "9-old_pair.ref.wav", "notes.txt", "logo.svg",
+                            "notes.wav", "take.ref.wav"}) {
     package.dir.write("html/" + std::string(other), "x");
   }
   const std::string one_row = write_manifest(
@@ -417,8 +432,9 @@ TEST(SuiteTest, HtmlReportIsSelfContainedWithAPlotPerPairThatIsNotBitExact) {
   std::vector<std::string> left;
   for (const auto& entry : fs::directory_iterator(html)) left.push_back(entry.path().filename().string());
   std::sort(left.begin(), left.end());
-  EXPECT_EQ(left, (std::vector<std::string>{"1-clipped.svg", "index.html", "keep.d", "logo.svg",
-                                            "notes.txt"}));
+  EXPECT_EQ(left, (std::vector<std::string>{"1-clipped.cut.wav", "1-clipped.ref.wav",
+                                            "1-clipped.svg", "index.html", "keep.d", "logo.svg",
+                                            "notes.txt", "notes.wav", "take.ref.wav"}));
   EXPECT_NE(read_file(html + "/index.html").find("<h1>EVS &lt;nightly&gt;</h1>"), std::string::npos);
 }
 
@@ -454,6 +470,128 @@ TEST(SuiteTest, HtmlSortsTheWorstFirstInABrowser) {
   EXPECT_NE(dom.out.find("aria-sort=\"descending\""), std::string::npos);
 }
 
+// Failing pairs, one of them time-scaled, an accepted pair and a bit-exact one.
+struct ListeningPackage {
+  TempDir dir;
+  std::string manifest;
+  std::string html;
+  ListeningPackage() {
+    manifest = write_manifest(
+        dir, "m.tsv",
+        {"id\tref\tcut\tmld_max\ttsm_trace",
+         "speech\t" + fixture("speech_ref.wav") + "\t" + fixture("speech_cut.wav") + "\t\t",
+         "scaled <a&b>\t" + fixture("tsm_ref.wav") + "\t" + fixture("tsm_cut.wav") + "\t\t" +
+             std::string(SONIVEX_FIXTURES_DIR) + "/traces/tsm_trace.txt",
+         "stereo\t" + fixture("stereo_ref.wav") + "\t" + fixture("stereo_cut.wav") + "\t10\t",
+         "same\t" + fixture("tone_ref.wav") + "\t" + fixture("tone_ref.wav") + "\t\t"});
+    html = (dir.path() / "html").string();
+  }
+};
+
+// The player of each failing row plays what sonivex-cli --excerpt writes for
+// the pair (the time-scaled cut's excerpt through its mapping), from files
+// beside the page; nothing is fetched before it is played, nothing plays by
+// itself, and the button says which side it switches to.
+TEST(SuiteTest, HtmlPlayerOfAFailingPairPlaysTheExcerptsSonivexCliWrites) {
+  ListeningPackage package;
+  ASSERT_EQ(run_suite({"--html", package.html, package.manifest}).status, 1);
+  const std::string index = read_file(package.html + "/index.html");
+  struct Row {
+    std::string name;
+    std::vector<std::string> cli_args;
+  };
+  const Row rows[] = {
+      {"1-speech", {fixture("speech_ref.wav"), fixture("speech_cut.wav")}},
+      {"2-scaled__a_b_",
+       {fixture("tsm_ref.wav"), fixture("tsm_cut.wav"), "--tsm-trace",
+        std::string(SONIVEX_FIXTURES_DIR) + "/traces/tsm_trace.txt"}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    TempDir cli_dir;
+    std::vector<std::string> args = row.cli_args;
+    args.insert(args.end(), {"--excerpt", cli_dir.path().string()});
+    ASSERT_EQ(run_cli(args).status, 1);
+    EXPECT_EQ(read_file(package.html + "/" + row.name + ".ref.wav"),
+              read_file((cli_dir.path() / "excerpt_ref.wav").string()));
+    EXPECT_EQ(read_file(package.html + "/" + row.name + ".cut.wav"),
+              read_file((cli_dir.path() / "excerpt_cut.wav").string()));
+  }
+  EXPECT_FALSE(fs::exists(package.html + "/3-stereo.ref.wav"));
+  EXPECT_FALSE(fs::exists(package.html + "/4-same.ref.wav"));
+  // The speech pair's player, in its row's unfolded report.
+  EXPECT_NE(index.find(
+                "<details><summary>listen, show</summary><div class=\"listen\" role=\"group\" "
+                "aria-label=\"listen to row 1\"><span>channel 0, 0.000 s to 0.600 s:</span> "
+                "<b class=\"side\" aria-live=\"polite\">ref</b>"
+                "<audio preload=\"none\" controls src=\"1-speech.ref.wav\" data-side=\"ref\" "
+                "data-seconds=\"0.6\" aria-label=\"reference excerpt of row 1\"></audio>"
+                "<audio preload=\"none\" controls hidden src=\"1-speech.cut.wav\" "
+                "data-side=\"cut\" data-seconds=\"0.6\" aria-label=\"cut excerpt of row 1\">"
+                "</audio><button type=\"button\">switch to cut</button></div><pre>wav files differ\n"),
+            std::string::npos)
+      << index;
+  size_t audio = 0;
+  for (size_t at = index.find("<audio "); at != std::string::npos; at = index.find("<audio ", at + 1)) {
+    EXPECT_EQ(index.compare(at, 22, "<audio preload=\"none\" "), 0) << index.substr(at, 60);
+    ++audio;
+  }
+  EXPECT_EQ(audio, 4u);
+  EXPECT_EQ(index.find("autoplay"), std::string::npos);
+}
+
+// In a real browser: the switch shows the other side at the same place and
+// keeps it paused, or playing when it was. The page is opened in a frame of
+// a page beside it that clicks and writes down what it sees.
+TEST(SuiteTest, HtmlPlayerSwitchesSidesAtTheSamePlaceInABrowser) {
+  const std::string chromium = find_in_path("chromium");
+  if (chromium.empty()) GTEST_SKIP() << "chromium is not installed: the page's script is not run";
+  ListeningPackage package;
+  ASSERT_EQ(run_suite({"--html", package.html, package.manifest}).status, 1);
+  package.dir.write("html/check.html", R"(<!DOCTYPE html><html><body><pre id="seen"></pre>
+<iframe id="page" src="index.html"></iframe><script>
+var frame = document.getElementById('page');
+var seen = document.getElementById('seen');
+frame.addEventListener('load', function () {
+  var player = frame.contentDocument.querySelector('.listen');
+  var sides = player.querySelectorAll('audio');
+  var button = player.querySelector('button');
+  function note(what) {
+    seen.textContent += what + ': ' + [0, 1].map(function (i) {
+      return sides[i].dataset.side + (sides[i].hidden ? ' hidden' : ' shown') +
+             (sides[i].paused ? ' paused ' : ' playing ') + sides[i].currentTime.toFixed(3);
+    }).join(', ') + ', ' + player.querySelector('.side').textContent + ', ' +
+      button.textContent + '\n';
+  }
+  note('opened');
+  sides[0].currentTime = 0.25;
+  button.click();
+  note('switched');
+  sides[1].play();
+  button.click();
+  note('switched playing');
+  sides[0].pause();
+});
+</script></body></html>)");
+  const ProgramOutput dom = run_program(
+      chromium, {"--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
+                 "--disable-background-networking", "--disable-component-update", "--disable-sync",
+                 "--allow-file-access-from-files", "--autoplay-policy=no-user-gesture-required",
+                 "--mute-audio", "--virtual-time-budget=3000",
+                 "--user-data-dir=" + (package.dir.path() / "chromium-profile").string(),
+                 "--dump-dom", "file://" + package.html + "/check.html"});
+  ASSERT_EQ(dom.status, 0) << dom.err;
+  const std::string_view open = "<pre id=\"seen\">";
+  const size_t start = dom.out.find(open);
+  ASSERT_NE(start, std::string::npos) << dom.out;
+  const size_t text = start + open.size();
+  const std::string seen = dom.out.substr(text, dom.out.find("</pre>", text) - text);
+  EXPECT_EQ(seen,
+            "opened: ref shown paused 0.000, cut hidden paused 0.000, ref, switch to cut\n"
+            "switched: ref hidden paused 0.250, cut shown paused 0.250, cut, switch to ref\n"
+            "switched playing: ref shown playing 0.250, cut hidden paused 0.250, ref, switch to cut\n");
+}
+
 TEST(SuiteTest, ShardsMergedMakeTheOutputsOfOneRun) {
   Package package;
   const std::string one = package.path("one");
@@ -468,8 +606,8 @@ TEST(SuiteTest, ShardsMergedMakeTheOutputsOfOneRun) {
   for (int k = 3; k >= 1; --k) {
     const std::string file = package.path("shard" + std::to_string(k) + ".jsonl");
     const ProgramOutput shard =
-        run_suite({"--shard", std::to_string(k) + "/3", "--run-id", "R1", "--jsonl", file,
-                   package.manifest});
+        run_suite({"--shard", std::to_string(k) + "/3", "--run-id", "R1", "--excerpts", "--jsonl",
+                   file, package.manifest});
     EXPECT_EQ(shard.status, 1);
     shard_files.push_back(file);
     for (const std::string& line : lines_of(shard.out)) {
@@ -500,8 +638,17 @@ TEST(SuiteTest, ShardsMergedMakeTheOutputsOfOneRun) {
     EXPECT_EQ(without_timings(read_file(merged_file)), without_timings(read_file(entry.path().string())))
         << name;
   }
-  EXPECT_EQ(names.size(), 4u);  // index.html and three plots
-  EXPECT_EQ(std::distance(fs::directory_iterator(merged + "/html"), fs::directory_iterator()), 4);
+  // index.html, three plots and the failing pair's two excerpts.
+  EXPECT_EQ(names.size(), 6u);
+  EXPECT_EQ(std::distance(fs::directory_iterator(merged + "/html"), fs::directory_iterator()), 6);
+  EXPECT_TRUE(fs::exists(merged + "/html/1-speech.ref.wav"));
+
+  // Shards that kept no excerpts merge to a page without players.
+  const std::string plain_shard = package.path("plain.jsonl");
+  run_suite({"--run-id", "R2", "--jsonl", plain_shard, package.manifest});
+  ASSERT_EQ(run_suite({"merge", "--html", merged + "/plain", plain_shard}).status, 1);
+  EXPECT_EQ(read_file(merged + "/plain/index.html").find("<audio"), std::string::npos);
+  EXPECT_FALSE(fs::exists(merged + "/plain/1-speech.ref.wav"));
 
   // A missing shard or a shard given twice is refused, naming the row.
   const ProgramOutput missing =
