@@ -31,7 +31,8 @@ std::string replaced(std::string text, const std::string& from, const std::strin
   return text;
 }
 
-// One differing pair, run as shard 1 of 1: the line every case bends.
+// One differing pair, run as shard 1 of 1 with its excerpts: the line every
+// case bends.
 struct OneShard {
   TempDir dir;
   std::string line;
@@ -40,7 +41,7 @@ struct OneShard {
     dir.write("cut.wav", read_file(e2e_wav("tone_clipped.wav")));
     const std::string manifest = dir.write("m.tsv", "id\tref\tcut\na\tref.wav\tcut.wav\n");
     const std::string jsonl = (dir.path() / "s.jsonl").string();
-    EXPECT_EQ(run_suite({"--jsonl", jsonl, manifest}).status, 1);
+    EXPECT_EQ(run_suite({"--excerpts", "--jsonl", jsonl, manifest}).status, 1);
     line = read_file(jsonl);
   }
 };
@@ -63,6 +64,14 @@ TEST(SuiteHostileInputsTest, MergeChecksEveryNumberBeforeUseAndEndsFast) {
        "1: seconds 1e999 is not a number of seconds from 0 to 1e9"},
       {"seconds -5", replaced(line, "\"seconds\": ", "\"seconds\": -5, \"x\": "),
        "1: seconds -5 is not a number of seconds from 0 to 1e9"},
+      // An excerpt claiming more samples than it holds, or a sample rate no
+      // WAV header can carry: nothing is sized or written by them.
+      {"excerpt of 1e11 samples",
+       replaced(line, "\"ref\": {\"range\": [0, 12000]", "\"ref\": {\"range\": [0, 100000000000]"),
+       "1: suite.excerpts: ref.f32le is not of excerpts the suite writes"},
+      {"excerpt at 4 GHz",
+       replaced(line, "\"sample_rate\": 48000", "\"sample_rate\": 4000000000"),
+       "1: suite.excerpts: ref.sample_rate is not of excerpts the suite writes"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
