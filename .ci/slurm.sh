@@ -132,6 +132,9 @@ for f in one/*; do
   diff <(blank "$f") <(blank "results/report/${f#one/}") || fail "merged ${f#one/} differs"
 done
 [ "$(ls one | wc -l)" = "$(ls results/report | wc -l)" ] || fail "merged report has other files"
+# The shards ran with --excerpts: the failing pairs have their players.
+ls results/report/*.ref.wav results/report/*.cut.wav > /dev/null ||
+  fail "the merged page has no excerpts to play (did the shards run without --excerpts?)"
 echo "== merged outputs equal one run's: $((SECONDS - start)) s"
 
 # --- A second array whose shard 3 did not run: the folder still holds

@@ -34,9 +34,10 @@ fail() {
 [ -f "$manifest" ] || fail "no manifest $manifest (give its path as the first argument)"
 [ -d "$results" ] || fail "no results folder $results: create it before sbatch (mkdir -p $results)"
 
-# The CPUs Slurm gave this task, not the node's.
+# The CPUs Slurm gave this task, not the node's. --excerpts: the failing
+# pairs' lines carry what the merged page's A/B players play.
 sonivex-suite --jobs "${SLURM_CPUS_PER_TASK:-1}" \
-  --shard "$SLURM_ARRAY_TASK_ID/$SLURM_ARRAY_TASK_COUNT" \
+  --shard "$SLURM_ARRAY_TASK_ID/$SLURM_ARRAY_TASK_COUNT" --excerpts \
   --jsonl "$results/shard-$SLURM_ARRAY_TASK_ID.jsonl" "$manifest"
 status=$?
 # Differing pairs are the merge's business: only a usage or output fault fails the task.
