@@ -1,5 +1,6 @@
 #include "excerpt_data.h"
 
+#include <cmath>
 #include <cstring>
 #include <optional>
 #include <span>
@@ -40,6 +41,49 @@ std::string float_bytes(std::span<const float> samples) {
   return bytes;
 }
 
+// What a 16-bit PCM sample n is read as: n times the single-precision number
+// nearest 1/32767 (full scale positive is exactly 1.0), as the WAV reader
+// converts it.
+constexpr float kSixteenBitScale = 3.0518509447574615e-05f;
+
+float from_sixteen_bit(int16_t n) { return static_cast<float>(n) * kSixteenBitScale; }
+
+// The 16-bit whole number n whose conversion gives `sample` bit for bit,
+// when there is one.
+std::optional<int16_t> sixteen_bit(float sample) {
+  const double n = std::round(static_cast<double>(sample) * 32767.0);
+  if (!(n >= -32768.0 && n <= 32767.0)) return std::nullopt;  // also NaN
+  const auto code = static_cast<int16_t>(n);
+  const float back = from_sixteen_bit(code);
+  if (std::memcmp(&back, &sample, sizeof back) != 0) return std::nullopt;  // also -0
+  return code;
+}
+
+// The samples as 16-bit whole numbers, little-endian, when every one is
+// such a number; nothing otherwise.
+std::optional<std::string> sixteen_bit_bytes(std::span<const float> samples) {
+  std::string bytes;
+  bytes.reserve(samples.size() * 2);
+  for (const float sample : samples) {
+    const std::optional<int16_t> n = sixteen_bit(sample);
+    if (!n) return std::nullopt;
+    const auto bits = static_cast<uint16_t>(*n);
+    bytes.push_back(static_cast<char>(bits & 0xFF));
+    bytes.push_back(static_cast<char>(bits >> 8));
+  }
+  return bytes;
+}
+
+std::vector<float> floats_of_sixteen_bit(const std::string& bytes) {
+  std::vector<float> samples(bytes.size() / 2);
+  for (size_t k = 0; k < samples.size(); ++k) {
+    const auto bits = static_cast<uint16_t>(static_cast<uint8_t>(bytes[2 * k]) |
+                                            (static_cast<uint8_t>(bytes[2 * k + 1]) << 8));
+    samples[k] = from_sixteen_bit(static_cast<int16_t>(bits));
+  }
+  return samples;
+}
+
 std::vector<float> floats_of(const std::string& bytes) {
   std::vector<float> samples(bytes.size() / 4);
   for (size_t k = 0; k < samples.size(); ++k) {
@@ -53,8 +97,11 @@ std::vector<float> floats_of(const std::string& bytes) {
 }
 
 std::string side_json(SampleRange range, uint32_t sample_rate, std::span<const float> samples) {
+  const std::optional<std::string> compact = sixteen_bit_bytes(samples);
   return "{\"range\": " + range_json(range) + ", \"sample_rate\": " + std::to_string(sample_rate) +
-         ", \"f32le\": \"" + base64_encode(float_bytes(samples)) + "\"}";
+         (compact ? ", \"s16le\": \"" + base64_encode(*compact)
+                  : ", \"f32le\": \"" + base64_encode(float_bytes(samples))) +
+         "\"}";
 }
 
 // A whole number in digits alone from `min` to `max`.
@@ -101,18 +148,21 @@ Result<Side> read_side(const JsonNode* node, std::string_view name) {
   const std::optional<uint64_t> rate = whole_number(node->find("sample_rate"), 1, kMaxExcerptSampleRate);
   if (!rate) return malformed(prefix + ".sample_rate");
   side.sample_rate = static_cast<uint32_t>(*rate);
-  const JsonNode* samples = node->find("f32le");
-  if (samples == nullptr || samples->type != JsonNode::Type::kString) {
-    return malformed(prefix + ".f32le");
+  // One encoding of the two, whole samples, as many as the range says; a
+  // WAV file's data of 32-bit samples must fit its 32-bit size.
+  const JsonNode* floats = node->find("f32le");
+  const JsonNode* sixteen = node->find("s16le");
+  const JsonNode* samples = floats != nullptr ? floats : sixteen;
+  const size_t width = floats != nullptr ? 4 : 2;
+  if ((floats == nullptr) == (sixteen == nullptr) || samples->type != JsonNode::Type::kString) {
+    return malformed(prefix + ".samples");
   }
   const std::optional<std::string> bytes = base64_decode(samples->text);
-  // Whole floats, and as many as the range says; a WAV file's data of 32-bit
-  // samples must fit its 32-bit size.
-  if (!bytes || bytes->size() % 4 != 0 || bytes->size() / 4 != side.range.len() ||
-      bytes->size() > 0xFFFFFFFFu - 36) {
-    return malformed(prefix + ".f32le");
+  if (!bytes || bytes->size() % width != 0 || bytes->size() / width != side.range.len() ||
+      bytes->size() / width > (0xFFFFFFFFu - 36) / 4) {
+    return malformed(prefix + ".samples");
   }
-  side.samples = floats_of(*bytes);
+  side.samples = width == 4 ? floats_of(*bytes) : floats_of_sixteen_bit(*bytes);
   return side;
 }
 

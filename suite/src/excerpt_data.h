@@ -5,15 +5,18 @@
 // the comparison read them.
 //
 //   {"channel": C, "unscaled": [S, E],
-//    "ref": {"range": [S, E], "sample_rate": R, "f32le": SAMPLES},
-//    "cut": {"range": [S, E], "sample_rate": R, "f32le": SAMPLES}}
+//    "ref": {"range": [S, E], "sample_rate": R, "s16le"|"f32le": SAMPLES},
+//    "cut": {"range": [S, E], "sample_rate": R, "s16le"|"f32le": SAMPLES}}
 //
 // C is the channel; "unscaled" the stretch of unscaled time, in samples of
 // the reference; each side's "range" where its excerpt lies in its file (the
 // same stretch, or its image through the side's time-scale mapping); R the
-// side's sample rate; SAMPLES the excerpt's 32-bit floats, little-endian, in
-// base64 (exact: the WAV files made from them hold the compared samples bit
-// for bit). A range holds as many samples as SAMPLES decodes to.
+// side's sample rate; SAMPLES the excerpt's samples in base64, little-endian:
+// "s16le" 16-bit whole numbers n, each standing for the sample a 16-bit PCM
+// file's n is read as (n times the float nearest 1/32767), when every sample
+// is one (a 16-bit PCM file's are: half the size); "f32le" the 32-bit floats
+// otherwise. Both are exact: the WAV files made from them hold the compared
+// samples bit for bit. A range holds as many samples as SAMPLES decodes to.
 #ifndef SONIVEX_SUITE_EXCERPT_DATA_H_
 #define SONIVEX_SUITE_EXCERPT_DATA_H_
 
@@ -58,8 +61,9 @@ std::string excerpt_data_json(const Excerpts& excerpts);
 
 /// Reads an excerpts member back. A member that is not of the form above is
 /// a reported error ("suite.excerpts: ... is not of excerpts the suite
-/// writes"); nothing is sized by a number of the member, only by the text it
-/// holds.
+/// writes"; a side with both encodings, neither, or samples other than its
+/// range holds is "ref.samples" or "cut.samples"); nothing is sized by a
+/// number of the member, only by the text it holds.
 Result<ExcerptFiles> read_excerpt_data(const JsonNode& excerpts);
 
 }  // namespace sonivex::suite

@@ -202,11 +202,11 @@ TEST(RowRecordTest, LineOfATenSecondStereoPairStaysSmallUnlessTheListsAreAsked) 
   EXPECT_EQ(summary.find("\"segment_mld\": ["), std::string::npos);
   EXPECT_NE(full.find("\"segment_mld\": ["), std::string::npos);
   EXPECT_GT(full.size(), 3 * summary.size()) << full.size();
-  // The excerpts add a second of each side, 32-bit samples in base64, and
+  // The excerpts add a second of each side, 16-bit samples in base64, and
   // nothing that grows with the pair's length.
   const std::string listened = run_row(row, 1, 1, kExcerpts);
-  EXPECT_GT(listened.size(), summary.size() + 2 * 48000 * 4 * 4 / 3);
-  EXPECT_LE(listened.size(), summary.size() + 2 * 48000 * 4 * 4 / 3 + 300) << listened.size();
+  EXPECT_GT(listened.size(), summary.size() + 2 * 48000 * 2 * 4 / 3);
+  EXPECT_LE(listened.size(), summary.size() + 2 * 48000 * 2 * 4 / 3 + 300) << listened.size();
 }
 
 // Only a failing pair that went through the loudness model keeps excerpts,
@@ -219,29 +219,51 @@ TEST(RowRecordTest, FailingPairsKeepTheExcerptsSonivexCliWrites) {
   no_fail.options.no_fail = true;
   SuiteRow scaled = row_of("scaled", fixture("tsm_ref.wav"), fixture("tsm_cut.wav"));
   scaled.options.tsm_trace = std::string(SONIVEX_FIXTURES_DIR) + "/traces/tsm_trace.txt";
+  // Float files whose samples no 16-bit number holds (and a negative zero):
+  // carried as 32-bit floats.
+  std::vector<float> ref_floats(24000);
+  std::vector<float> cut_floats(ref_floats.size());
+  for (size_t i = 0; i < ref_floats.size(); ++i) {
+    ref_floats[i] = 0.3f * static_cast<float>(std::sin(0.05 * static_cast<double>(i)));
+    cut_floats[i] = ref_floats[i] * (i % 1000 < 500 ? 1.0f : 0.7f);
+  }
+  ref_floats[12000] = cut_floats[12000] = -0.0f;
+  sonivex::testing::TempDir dir;
+  const SuiteRow floats =
+      row_of("floats", dir.write("ref.wav", sonivex::testing::wav_float32(48000, 1, ref_floats)),
+             dir.write("cut.wav", sonivex::testing::wav_float32(48000, 1, cut_floats)));
   struct Case {
     SuiteRow row;
     const RowContext* context;
-    bool kept;
+    const char* encoding;  // of the samples kept; null: none kept
   };
   const Case cases[] = {
-      {row_of("differ", fixture("speech_ref.wav"), fixture("speech_cut.wav")), &kExcerpts, true},
-      {row_of("stereo", fixture("stereo_ref.wav"), fixture("stereo_cut.wav")), &kExcerpts, true},
-      {scaled, &kExcerpts, true},
-      {row_of("not asked", fixture("speech_ref.wav"), fixture("speech_cut.wav")), &kSummary, false},
-      {accepted, &kExcerpts, false},
-      {no_fail, &kExcerpts, false},
-      {row_of("same", fixture("tone_ref.wav"), fixture("tone_ref.wav")), &kExcerpts, false},
-      {row_of("rate", fixture("tone_44k.wav"), fixture("tone_ref.wav")), &kExcerpts, false},
+      {row_of("differ", fixture("speech_ref.wav"), fixture("speech_cut.wav")), &kExcerpts,
+       "s16le"},
+      {row_of("stereo", fixture("stereo_ref.wav"), fixture("stereo_cut.wav")), &kExcerpts,
+       "s16le"},
+      {scaled, &kExcerpts, "s16le"},
+      {floats, &kExcerpts, "f32le"},
+      {row_of("not asked", fixture("speech_ref.wav"), fixture("speech_cut.wav")), &kSummary,
+       nullptr},
+      {accepted, &kExcerpts, nullptr},
+      {no_fail, &kExcerpts, nullptr},
+      {row_of("same", fixture("tone_ref.wav"), fixture("tone_ref.wav")), &kExcerpts, nullptr},
+      {row_of("rate", fixture("tone_44k.wav"), fixture("tone_ref.wav")), &kExcerpts, nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.row.id);
     const std::string line = run_row(c.row, 1, 1, *c.context);
-    EXPECT_EQ(line.find("\"excerpts\": null") == std::string::npos, c.kept);
+    const bool kept = c.encoding != nullptr;
+    EXPECT_EQ(line.find("\"excerpts\": null") == std::string::npos, kept);
+    if (kept) {
+      EXPECT_NE(line.find("\"ref\": {\"range\": "), std::string::npos);
+      EXPECT_NE(line.find(std::string("\"") + c.encoding + "\": \""), std::string::npos);
+    }
     const Result<RowLine> read = read_row_line(line);
     ASSERT_TRUE(read.ok()) << read.status().message();
-    ASSERT_EQ(read->record.excerpts.has_value(), c.kept);
-    if (!c.kept) {
+    ASSERT_EQ(read->record.excerpts.has_value(), kept);
+    if (!kept) {
       EXPECT_EQ(read->ref_excerpt_wav, "");
       continue;
     }
@@ -290,14 +312,18 @@ TEST(RowRecordTest, ExcerptsNotOfTheSuitesFormAreRefused) {
       {"\"channel\": ", "\"channel\": 7000", "channel"},
       {"\"unscaled\": [", "\"unscaled\": [99999999,", "unscaled"},
       {"\"range\": [", "\"range\": [1e3, ", "ref.range"},
-      {range_text, longer, "ref.f32le"},
+      {range_text, longer, "ref.samples"},
       {"\"sample_rate\": 48000", "\"sample_rate\": 0", "ref.sample_rate"},
       {"\"sample_rate\": 48000", "\"sample_rate\": 4294967295", "ref.sample_rate"},
       {"\"sample_rate\": 48000", "\"sample_rate\": 48000.5", "ref.sample_rate"},
-      {"\"f32le\": \"", "\"f32le\": \"A", "ref.f32le"},
-      {"\"f32le\": \"", "\"f32le\": \"AAAA", "ref.f32le"},
-      {"\"f32le\": \"", "\"f32le\": \"<a>", "ref.f32le"},
-      {"\"f32le\": \"", "\"f32le\": 1, \"x\": \"", "ref.f32le"},
+      {"\"s16le\": \"", "\"s16le\": \"A", "ref.samples"},
+      {"\"s16le\": \"", "\"s16le\": \"AAAA", "ref.samples"},
+      {"\"s16le\": \"", "\"s16le\": \"<a>", "ref.samples"},
+      {"\"s16le\": \"", "\"s16le\": 1, \"x\": \"", "ref.samples"},
+      {"\"s16le\": \"", "\"f32le\": \"AAAA\", \"s16le\": \"", "ref.samples"},
+      {"\"s16le\": \"", "\"x\": \"", "ref.samples"},
+      // Two bytes a sample read as four: half as many samples as the range.
+      {"\"s16le\": \"", "\"f32le\": \"", "ref.samples"},
       {"\"cut\": {", "\"cut\": null, \"x\": {", "cut"},
   };
   for (const Edit& e : edits) {
