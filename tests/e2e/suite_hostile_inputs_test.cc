@@ -68,7 +68,7 @@ TEST(SuiteHostileInputsTest, MergeChecksEveryNumberBeforeUseAndEndsFast) {
       // WAV header can carry: nothing is sized or written by them.
       {"excerpt of 1e11 samples",
        replaced(line, "\"ref\": {\"range\": [0, 12000]", "\"ref\": {\"range\": [0, 100000000000]"),
-       "1: suite.excerpts: ref.f32le is not of excerpts the suite writes"},
+       "1: suite.excerpts: ref.samples is not of excerpts the suite writes"},
       {"excerpt at 4 GHz",
        replaced(line, "\"sample_rate\": 48000", "\"sample_rate\": 4000000000"),
        "1: suite.excerpts: ref.sample_rate is not of excerpts the suite writes"},
