@@ -33,7 +33,10 @@ td.num { text-align: right; font-variant-numeric: tabular-nums; white-space: now
 tr.bit_exact td.verdict { color: #1a7f37; } tr.accepted td.verdict { color: #2f6f9f; }
 tr.differ td.verdict { color: #c62828; font-weight: bold; }
 tr.error td.verdict, tr.fatal td.verdict { color: #8e24aa; font-weight: bold; }
-details pre { margin: .3em 0; font-size: 12px; background: #fafafa; padding: .4em; }
+/* An unfolded report takes the cell's width and scrolls its long lines, so
+   that it never squeezes the other columns. */
+details pre { margin: .3em 0; font-size: 12px; background: #fafafa; padding: .4em;
+  width: 0; min-width: 100%; box-sizing: border-box; overflow-x: auto; }
 summary { cursor: pointer; color: #555; }
 .listen { display: flex; flex-wrap: wrap; align-items: center; gap: .3em .6em; margin: .3em 0; }
 .listen audio { height: 32px; max-width: 100%; }
