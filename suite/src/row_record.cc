@@ -339,6 +339,12 @@ Result<RowLine> read_row_line(std::string_view line) {
   }
   if (const JsonNode* excerpts = json.at_path("suite.excerpts");
       excerpts != nullptr && excerpts->type != Type::kNull) {
+    // Only a failing row is listened to: a line that gives another row
+    // excerpts is not the suite's.
+    if (r.verdict != Verdict::kDiffer) {
+      return Status::reported_error("suite.excerpts: a row that is " +
+                                    std::string(verdict_name(r.verdict)) + " has none");
+    }
     Result<ExcerptFiles> files = read_excerpt_data(*excerpts);
     if (!files.ok()) return files.status();
     r.excerpts = files->place;

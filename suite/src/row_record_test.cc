@@ -326,6 +326,11 @@ TEST(RowRecordTest, ExcerptsNotOfTheSuitesFormAreRefused) {
       {"\"s16le\": \"", "\"f32le\": \"", "ref.samples"},
       {"\"cut\": {", "\"cut\": null, \"x\": {", "cut"},
   };
+  // Excerpts of a row that does not fail, which the suite never writes.
+  std::string not_failing = good;
+  not_failing.replace(not_failing.find("\"result\": \"differ\""), 18, "\"result\": \"bit_exact\"");
+  EXPECT_EQ(read_row_line(not_failing).status(),
+            Status::reported_error("suite.excerpts: a row that is bit_exact has none"));
   for (const Edit& e : edits) {
     SCOPED_TRACE(e.to);
     std::string line = good;
