@@ -397,6 +397,14 @@ Status run_merge_line_input(std::span<const uint8_t> bytes) {
       broken_promise("JUnit times are decimals");
     }
   }
+  // An excerpt's WAV file holds the samples its range says: a 44-byte header
+  // and four bytes a sample, whatever the member claimed.
+  if (r.excerpts) {
+    if (line->ref_excerpt_wav.size() != 44 + 4 * r.excerpts->ref_range.len() ||
+        line->cut_excerpt_wav.size() != 44 + 4 * r.excerpts->cut_range.len()) {
+      broken_promise("an excerpt's file holds its range");
+    }
+  }
   return Status();
 }
 
