@@ -10,7 +10,10 @@
 #
 # The merge_line seeds (fuzz/seeds/merge_line/) are the three lines of
 # `sonivex-suite --jsonl` over tests/fixtures/e2e: a bit-exact pair, a missing
-# file and a differing pair, with the fixture folder written "pkg/".
+# file and a differing pair, with the fixture folder written "pkg/"; and a
+# line of `sonivex-suite --excerpts` whose excerpts member was cut to four
+# samples a side (excerpts.jsonl: one side in 16-bit numbers, the other in
+# 32-bit floats with a negative zero and a NaN).
 #
 # Everything it writes stays under build/fuzz/work/<target>/: corpus/ (seeded
 # from the test fixtures, the examples and fuzz/seeds, and kept between runs),
