@@ -289,11 +289,15 @@ void BandView::map(std::string& out, size_t channel,
   for (size_t level = 0; level < colours.size(); ++level) {
     colours[level] = colour_of(static_cast<double>(level) / BandViewData::kTopLevel);
   }
+  // Pixel positions held within the image's reach before they become whole
+  // numbers: columns drawn again from saved data may lie far beyond it.
+  const auto pixel_at = [&](uint64_t k) {
+    const double x = x_of_segment(k) - left;
+    return static_cast<int64_t>(std::floor(x >= -1 ? std::min<double>(x, pixels + 1.0) : -1.0));
+  };
   for (size_t i = 0; i < columns.size(); ++i) {
-    const double x0 = x_of_segment(columns[i].first) - left;
-    const double x1 = x_of_segment(columns[i].end) - left;
-    const auto from = static_cast<int64_t>(std::floor(x0));
-    const int64_t to = std::max(from + 1, static_cast<int64_t>(std::floor(x1)));
+    const int64_t from = pixel_at(columns[i].first);
+    const int64_t to = std::max(from + 1, pixel_at(columns[i].end));
     for (size_t b = 0; b < bands; ++b) {
       const Rgb c = colours[view.levels[i * bands + b]];
       const size_t row = bands - 1 - b;  // the highest band at the top

@@ -9,16 +9,18 @@
 namespace sonivex::suite {
 namespace {
 
-// A plot member of one or two channels of five one-segment columns, with
-// the band view member `bands` (none when empty).
-std::string plot_member(const std::string& bands, int channels = 1) {
+// A plot member of one or two channels of five columns (of one segment
+// each unless `widths` says), with the band view member `bands` (none when
+// empty).
+std::string plot_member(const std::string& bands, int channels = 1,
+                        const std::string& widths = "1,1,1,1,1") {
   std::string json =
       "{\"x_max\": 0.01, \"verdict\": \"differ\", \"overall_mld\": 5, \"mld_max\": null, "
       "\"mapped\": false, \"ignored\": false, \"shade\": [], \"channels\": [";
   for (int c = 0; c < channels; ++c) {
     if (c > 0) json += ", ";
-    json += "{\"first\": 0, \"widths\": [1,1,1,1,1], \"max\": [1,2,3,4,5], \"max_segment\": 4, "
-            "\"max_value\": 5}";
+    json += "{\"first\": 0, \"widths\": [" + widths +
+            "], \"max\": [1,2,3,4,5], \"max_segment\": 4, \"max_value\": 5}";
   }
   json += "]";
   if (!bands.empty()) json += ", \"bands\": " + bands;
@@ -124,6 +126,17 @@ TEST(PlotDataTest, MalformedBandMembersAreRefused) {
     ASSERT_FALSE(drawn.ok());
     EXPECT_EQ(drawn.status().message(),
               "suite.plot: " + c.what + " is not of a plot the suite writes");
+  }
+}
+
+// Columns far beyond the time axis (a line may claim any width) are drawn
+// clipped to the map, never turned into pixel numbers out of range.
+TEST(PlotDataTest, ColumnsBeyondTheAxisAreClippedToTheMap) {
+  for (const char* widths : {"1,1,1,1,999999999999999999", "999999999999999999,1,1,1,1"}) {
+    SCOPED_TRACE(widths);
+    const Result<std::string> drawn = render(plot_member(bands_member(band_channel()), 1, widths));
+    ASSERT_TRUE(drawn.ok()) << drawn.status().message();
+    EXPECT_NE(drawn->find("<g class=\"band-map\">"), std::string::npos);
   }
 }
 
