@@ -502,6 +502,26 @@ TEST(SuiteTest, ShardsMergedMakeTheOutputsOfOneRun) {
   }
   EXPECT_EQ(names.size(), 4u);  // index.html and three plots
   EXPECT_EQ(std::distance(fs::directory_iterator(merged + "/html"), fs::directory_iterator()), 4);
+  // Each plot, the run's and the merge's (the JUnit file attaches them), is
+  // the one sonivex-cli --plot draws for the pair with the row's options,
+  // band view included, to the byte.
+  const std::vector<std::pair<std::string, std::vector<std::string>>> plots = {
+      {"1-speech.svg", {fixture("speech_ref.wav"), fixture("speech_cut.wav")}},
+      {"3-stereo_accepted.svg",
+       {fixture("stereo_ref.wav"), fixture("stereo_cut.wav"), "--mld-max", "10"}},
+      {"7-clipped.svg", {fixture("tone_ref.wav"), fixture("tone_clipped.wav"), "--no-fail"}},
+  };
+  for (const auto& [name, pair] : plots) {
+    SCOPED_TRACE(name);
+    std::vector<std::string> args = pair;
+    const std::string cli_plot = package.path("cli-" + name);
+    args.insert(args.end(), {"--plot", cli_plot});
+    run_cli(args);
+    const std::string expected = read_file(cli_plot);
+    EXPECT_NE(expected.find("<g class=\"band-map\">"), std::string::npos);
+    EXPECT_TRUE(read_file(one + "/html/" + name) == expected);
+    EXPECT_TRUE(read_file(merged + "/html/" + name) == expected);
+  }
 
   // A missing shard or a shard given twice is refused, naming the row.
   const ProgramOutput missing =
