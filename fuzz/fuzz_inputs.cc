@@ -377,9 +377,13 @@ Status run_merge_line_input(std::span<const uint8_t> bytes) {
     broken_promise("row within rows");
   }
   if (!(r.seconds >= 0.0 && r.seconds <= suite::kMaxRowSeconds)) broken_promise("seconds in range");
+  // Six fields, then for a row that could not be compared the side and
+  // each path at fault.
   const std::string row = suite::row_line(r);
-  if (row.find('\n') != row.size() - 1 || std::count(row.begin(), row.end(), '\t') != 5) {
-    broken_promise("a row line is one line of six fields");
+  const auto fields = static_cast<size_t>(std::count(row.begin(), row.end(), '\t')) + 1;
+  const size_t expected_fields = r.fault_side.empty() ? 6 : 7 + r.fault_paths.size();
+  if (row.find('\n') != row.size() - 1 || fields != expected_fields) {
+    broken_promise("a row line is one line of its fields");
   }
   suite::Totals totals;
   totals.add(r);

@@ -15,11 +15,13 @@
 #include <span>
 #include <vector>
 
+#include "sonivex/export.h"
+
 namespace sonivex {
 
 /// The centre frequency in Hz of each of the loudness model's bands, lowest
 /// first (50 Hz to 18 kHz), as the model uses them (32-bit floats).
-std::span<const float> band_centre_frequencies();
+SONIVEX_EXPORT std::span<const float> band_centre_frequencies();
 
 /// One pixel column of the plot's band view: the segments [first, end) that
 /// share it, and each band's largest difference among them (0 where none is

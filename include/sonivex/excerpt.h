@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "sonivex/export.h"
 #include "sonivex/sample_range.h"
 
 namespace sonivex {
@@ -47,7 +48,7 @@ struct Excerpts {
 
 /// A mono WAV file of `samples` at `sample_rate`: 32-bit IEEE float, so
 /// that it holds the compared samples exactly.
-std::string excerpt_wav(std::span<const float> samples, uint32_t sample_rate);
+SONIVEX_EXPORT std::string excerpt_wav(std::span<const float> samples, uint32_t sample_rate);
 
 }  // namespace sonivex
 

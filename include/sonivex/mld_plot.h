@@ -25,6 +25,7 @@
 #include <utility>
 #include <vector>
 
+#include "sonivex/band_view_data.h"
 #include "sonivex/compare.h"
 #include "sonivex/comparison_detail.h"
 #include "sonivex/export.h"
@@ -65,11 +66,12 @@ class SONIVEX_EXPORT MldPlotSeries {
   /// Segment k of every channel, in channel order.
   void add(uint64_t k, std::span<const std::optional<float>> mld);
 
-  /// A series as x_max() and channels() of another one gave it, e.g. read
-  /// back from where it was saved; null when the columns do not follow one
-  /// another (each begins where the one before ended, none is empty) or
-  /// x_max is not a positive finite number.
-  static std::optional<MldPlotSeries> restore(double x_max, std::vector<Channel> channels);
+  /// A series as x_max(), channels() and with_bands() of another one gave
+  /// it, e.g. read back from where it was saved; null when the columns do
+  /// not follow one another (each begins where the one before ended, none
+  /// is empty) or x_max is not a positive finite number.
+  static std::optional<MldPlotSeries> restore(double x_max, std::vector<Channel> channels,
+                                              bool with_bands = false);
 
   /// Seconds at the right edge of the x axis.
   double x_max() const { return x_max_; }
@@ -130,6 +132,11 @@ struct MldPlotInput {
   /// The comparison's band figures, for the band view; null without. With
   /// `series`, drawn when the series was made with_bands.
   const BandFigures* bands = nullptr;
+  /// The band view already reduced to the series' columns (see
+  /// band_view_data), for a plot drawn again from saved data; when set,
+  /// `bands` is not read. Drawn when `series` was made with_bands and the
+  /// data fit it (a level for every band and column of each channel).
+  const BandViewData* band_view = nullptr;
   /// How the run ends, named in the title with the overall MLD.
   PlotVerdict verdict = PlotVerdict::kDiffer;
   float overall_mld = 0;

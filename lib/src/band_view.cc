@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -185,15 +186,69 @@ void text(std::string& out, double x, double y, const std::string& escaped,
 
 }  // namespace
 
-BandView::BandView(const BandFigures& bands, size_t channels)
-    : bands_(bands), map_height_(map_height(channels)) {
+BandView::BandView(const BandViewData& data, size_t channels)
+    : data_(data), map_height_(map_height(channels)) {}
+
+bool band_view_fits(const BandViewData& data, const MldPlotSeries& series) {
+  const size_t bands = band_centre_frequencies().size();
+  if (data.channels.size() < series.channels().size() || !std::isfinite(data.scale_top) ||
+      !(data.scale_top > 0)) {
+    return false;
+  }
+  for (size_t c = 0; c < series.channels().size(); ++c) {
+    const BandViewData::Channel& channel = data.channels[c];
+    if (channel.levels.size() != series.channels()[c].columns.size() * bands) return false;
+    for (const uint8_t level : channel.levels) {
+      if (level > BandViewData::kTopLevel) return false;
+    }
+    const size_t profile = channel.max_segment ? bands : 0;
+    if (channel.ref_at_max.size() != profile || channel.cut_at_max.size() != profile) return false;
+  }
+  return true;
+}
+
+uint8_t band_level(float d, double scale_top) {
+  if (!(d > 0) || !std::isfinite(d)) return 0;
+  const double level = std::floor(BandViewData::kTopLevel * std::sqrt(d / scale_top) + 0.5);
+  if (!(level >= 1)) return 1;
+  return level >= BandViewData::kTopLevel ? BandViewData::kTopLevel : static_cast<uint8_t>(level);
+}
+
+BandViewData band_view_data(const BandFigures& bands, const MldPlotSeries& series) {
   float largest = 0;
   for (const ChannelBandFigures& channel : bands.channels) {
     for (const BandMapColumn& column : channel.map) {
       for (const float value : column.max) largest = std::max(largest, value);
     }
   }
-  scale_top_ = nice_step(largest);
+  BandViewData data;
+  data.scale_top = nice_step(largest);
+  const size_t band_count = band_centre_frequencies().size();
+  for (size_t c = 0; c < series.channels().size() && c < bands.channels.size(); ++c) {
+    const ChannelBandFigures& figures = bands.channels[c];
+    const std::vector<MldPlotSeries::Column>& columns = series.channels()[c].columns;
+    BandViewData::Channel& channel = data.channels.emplace_back();
+    channel.levels.assign(columns.size() * band_count, 0);
+    if (figures.max_segment && figures.ref_at_max.size() == band_count &&
+        figures.cut_at_max.size() == band_count) {
+      channel.max_segment = figures.max_segment;
+      channel.ref_at_max = figures.ref_at_max;
+      channel.cut_at_max = figures.cut_at_max;
+    }
+    for (const BandMapColumn& column : figures.map) {
+      // The curve's column holding the map column's first segment.
+      const auto after = std::upper_bound(
+          columns.begin(), columns.end(), column.first,
+          [](uint64_t k, const MldPlotSeries::Column& c) { return k < c.first; });
+      if (after == columns.begin() || column.first >= (after - 1)->end) continue;
+      const auto i = static_cast<size_t>(after - 1 - columns.begin());
+      for (size_t b = 0; b < band_count && b < column.max.size(); ++b) {
+        uint8_t& level = channel.levels[i * band_count + b];
+        level = std::max(level, band_level(column.max[b], data.scale_top));
+      }
+    }
+  }
+  return data;
 }
 
 void BandView::legend(std::string& out, double x, double y) const {
@@ -211,30 +266,40 @@ void BandView::legend(std::string& out, double x, double y) const {
   text(out, x, y, "0", " text-anchor=\"end\" font-size=\"11\"");
   out += "<rect x=\"" + num(x + 4) + "\" y=\"" + num(y - 10) + "\" width=\"" + num(kBarWidth) +
          "\" height=\"12\" fill=\"url(#band-scale)\" stroke=\"#555\" stroke-width=\"0.5\"/>\n";
-  text(out, x + 4 + kBarWidth / 4, y + 12, short_number(scale_top_ / 16),
+  text(out, x + 4 + kBarWidth / 4, y + 12, short_number(data_.scale_top / 16),
        " text-anchor=\"middle\" font-size=\"9\"");
-  text(out, x + 4 + kBarWidth / 2, y + 12, short_number(scale_top_ / 4),
+  text(out, x + 4 + kBarWidth / 2, y + 12, short_number(data_.scale_top / 4),
        " text-anchor=\"middle\" font-size=\"9\"");
-  text(out, x + kBarWidth + 8, y, short_number(scale_top_),
+  text(out, x + kBarWidth + 8, y, short_number(data_.scale_top),
        " font-size=\"11\" class=\"band-scale-top\"");
   text(out, x + kBarWidth + 48, y, label, " class=\"band-legend-label\"");
   out += "</g>\n";
 }
 
-void BandView::map(std::string& out, size_t channel, double top, double left, double width,
-                   const std::function<double(uint64_t)>& x_of_segment) const {
-  const ChannelBandFigures& figures = bands_.channels[channel];
-  const size_t bands = bands_.centre_hz.size();
-  if (bands == 0) return;
+void BandView::map(std::string& out, size_t channel,
+                   const std::vector<MldPlotSeries::Column>& columns, double top, double left,
+                   double width, const std::function<double(uint64_t)>& x_of_segment) const {
+  const BandViewData::Channel& view = data_.channels[channel];
+  const std::span<const float> centre_hz = band_centre_frequencies();
+  const size_t bands = centre_hz.size();
   const auto pixels = static_cast<uint32_t>(std::lround(width));
   std::vector<uint8_t> rgb(size_t{pixels} * bands * 3, 255);
-  for (const BandMapColumn& column : figures.map) {
-    const double x0 = x_of_segment(column.first) - left;
-    const double x1 = x_of_segment(column.end) - left;
-    const auto from = static_cast<int64_t>(std::floor(x0));
-    const int64_t to = std::max(from + 1, static_cast<int64_t>(std::floor(x1)));
-    for (size_t b = 0; b < bands && b < column.max.size(); ++b) {
-      const Rgb c = colour_of(std::sqrt(column.max[b] / scale_top_));
+  // The colour of each level, worked out once.
+  std::array<Rgb, BandViewData::kTopLevel + 1> colours;
+  for (size_t level = 0; level < colours.size(); ++level) {
+    colours[level] = colour_of(static_cast<double>(level) / BandViewData::kTopLevel);
+  }
+  // Pixel positions held within the image's reach before they become whole
+  // numbers: columns drawn again from saved data may lie far beyond it.
+  const auto pixel_at = [&](uint64_t k) {
+    const double x = x_of_segment(k) - left;
+    return static_cast<int64_t>(std::floor(x >= -1 ? std::min<double>(x, pixels + 1.0) : -1.0));
+  };
+  for (size_t i = 0; i < columns.size(); ++i) {
+    const int64_t from = pixel_at(columns[i].first);
+    const int64_t to = std::max(from + 1, pixel_at(columns[i].end));
+    for (size_t b = 0; b < bands; ++b) {
+      const Rgb c = colours[view.levels[i * bands + b]];
       const size_t row = bands - 1 - b;  // the highest band at the top
       for (int64_t x = std::max<int64_t>(from, 0); x < std::min<int64_t>(to, pixels); ++x) {
         uint8_t* p = &rgb[(row * pixels + static_cast<size_t>(x)) * 3];
@@ -261,12 +326,12 @@ void BandView::map(std::string& out, size_t channel, double top, double left, do
     const double y = top + map_height_ - (static_cast<double>(b) + 0.5) * row;
     out += "<line x1=\"" + num(left - 4) + "\" y1=\"" + num(y) + "\" x2=\"" + num(left) +
            "\" y2=\"" + num(y) + "\" stroke=\"#555\"/>\n";
-    text(out, left - 6, y + 3.5, frequency_label(bands_.centre_hz[b]),
+    text(out, left - 6, y + 3.5, frequency_label(centre_hz[b]),
          " text-anchor=\"end\" font-size=\"10\" class=\"band-tick\"");
   }
   // The channel's maximum segment, where the profile beside is taken.
-  if (figures.max_segment) {
-    const double x = (x_of_segment(*figures.max_segment) + x_of_segment(*figures.max_segment + 1)) / 2;
+  if (view.max_segment) {
+    const double x = (x_of_segment(*view.max_segment) + x_of_segment(*view.max_segment + 1)) / 2;
     out += "<path class=\"band-max\" d=\"M" + num(x - 4) + "," + num(top - 6) + " L" +
            num(x + 4) + "," + num(top - 6) + " L" + num(x) + "," + num(top) + " Z\" fill=\"" +
            kMarkerColour + "\"/>\n";
@@ -276,7 +341,7 @@ void BandView::map(std::string& out, size_t channel, double top, double left, do
 
 void BandView::profile(std::string& out, size_t channel, double top, double left,
                        double right) const {
-  const ChannelBandFigures& figures = bands_.channels[channel];
+  const BandViewData::Channel& figures = data_.channels[channel];
   const size_t bands = figures.ref_at_max.size();
   if (!figures.max_segment || bands == 0 || figures.cut_at_max.size() != bands) return;
   float largest = 0;

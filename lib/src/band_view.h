@@ -3,9 +3,9 @@
 // (the pixel columns of the comparison's band figures), the frequency axis
 // in Hz and one colour scale for all channels; beside the map the 40-band
 // loudness profile of both sides at the channel's maximum segment, its rows
-// level with the map's. Drawn as SVG pieces into the plot's document; the map
-// is one embedded PNG image per channel, so that ten minutes of 40 bands
-// stay a small file.
+// level with the map's. Drawn from the view's data (band_view_data.h) as SVG
+// pieces into the plot's document; the map is one embedded PNG image per
+// channel, so that ten minutes of 40 bands stay a small file.
 #ifndef SONIVEX_LIB_BAND_VIEW_H_
 #define SONIVEX_LIB_BAND_VIEW_H_
 
@@ -13,8 +13,10 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
-#include "sonivex/band_figures.h"
+#include "sonivex/band_view_data.h"
+#include "sonivex/mld_plot.h"
 
 namespace sonivex {
 
@@ -27,8 +29,9 @@ inline constexpr double kBandLegendHeight = 30;
 
 class BandView {
  public:
-  /// The view of `bands` for a plot of `channels` channels.
-  BandView(const BandFigures& bands, size_t channels);
+  /// The view of `data` for a plot of `channels` channels.
+  BandView(const BandViewData& data, size_t channels);
+
 
   /// What the view adds under each channel's curve panel.
   double extra_height() const { return kBandMapGap + map_height_; }
@@ -37,8 +40,9 @@ class BandView {
   void legend(std::string& out, double x, double y) const;
 
   /// The map of `channel` from `top`, [left, left + width) in x, each
-  /// column where `x_of_segment` puts its segments.
-  void map(std::string& out, size_t channel, double top, double left, double width,
+  /// of the curve's `columns` where `x_of_segment` puts its segments.
+  void map(std::string& out, size_t channel, const std::vector<MldPlotSeries::Column>& columns,
+           double top, double left, double width,
            const std::function<double(uint64_t)>& x_of_segment) const;
 
   /// The profile of `channel` beside the map: rows level with the map's
@@ -46,9 +50,8 @@ class BandView {
   void profile(std::string& out, size_t channel, double top, double left, double right) const;
 
  private:
-  const BandFigures& bands_;
+  const BandViewData& data_;
   double map_height_ = 0;
-  double scale_top_ = 1;  // the difference at the top of the colour scale
 };
 
 }  // namespace sonivex

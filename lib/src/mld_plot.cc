@@ -101,11 +101,16 @@ class PlotWriter {
     x_max_ = series.x_max();
     plot_width_ = series.plot_width();
     panel_height_ = panel_height(series.channels().size());
-    if (series.with_bands() && input.bands != nullptr &&
-        input.bands->channels.size() >= series.channels().size()) {
-      bands_ = input.bands;
-      band_view_.emplace(*bands_, series.channels().size());
-      header_height_ += kBandLegendHeight;
+    if (series.with_bands()) {
+      const BandViewData* data = input.band_view;
+      if (data == nullptr && input.bands != nullptr &&
+          input.bands->channels.size() >= series.channels().size()) {
+        data = &own_band_data_.emplace(band_view_data(*input.bands, series));
+      }
+      if (data != nullptr && band_view_fits(*data, series)) {
+        band_view_.emplace(*data, series.channels().size());
+        header_height_ += kBandLegendHeight;
+      }
     }
     shading_ = input.shading ? *input.shading : plot_shading(input, series);
   }
@@ -251,7 +256,7 @@ class PlotWriter {
     }
     maximum(series, top);
     if (band_view_) {
-      band_view_->map(out_, channel, bottom + kBandMapGap, kLeft, plot_width_,
+      band_view_->map(out_, channel, series.columns, bottom + kBandMapGap, kLeft, plot_width_,
                       [this](uint64_t k) { return x_of_segment(k); });
       band_view_->profile(out_, channel, bottom + kBandMapGap, kLeft + plot_width_ + kProfileGap,
                           kWidth - kRight);
@@ -353,7 +358,7 @@ class PlotWriter {
   const MldPlotSeries& series_;
   PlotShading shading_;
   std::string out_;
-  const BandFigures* bands_ = nullptr;
+  std::optional<BandViewData> own_band_data_;  // made from the comparison's band figures
   double header_height_ = kHeaderHeight;
   std::optional<BandView> band_view_;
   double plot_width_ = 0;
@@ -405,7 +410,8 @@ double cut_unscaled_seconds(const TsmMapping* cut_mapping, uint64_t cut_len,
   return unscaled_seconds(cut_mapping, cut_len, sample_rate);
 }
 
-std::optional<MldPlotSeries> MldPlotSeries::restore(double x_max, std::vector<Channel> channels) {
+std::optional<MldPlotSeries> MldPlotSeries::restore(double x_max, std::vector<Channel> channels,
+                                                    bool with_bands) {
   if (!std::isfinite(x_max) || !(x_max > 0)) return std::nullopt;
   for (const Channel& channel : channels) {
     for (size_t i = 0; i < channel.columns.size(); ++i) {
@@ -417,8 +423,9 @@ std::optional<MldPlotSeries> MldPlotSeries::restore(double x_max, std::vector<Ch
   }
   MldPlotSeries series;
   series.x_max_ = x_max;
-  series.plot_width_ = kPlotTimeAxisWidth;
-  series.px_per_segment_ = kPlotTimeAxisWidth * (kSegmentMs / 1000.0) / x_max;
+  series.with_bands_ = with_bands;
+  series.plot_width_ = with_bands ? kBandViewTimeAxisWidth : kPlotTimeAxisWidth;
+  series.px_per_segment_ = series.plot_width_ * (kSegmentMs / 1000.0) / x_max;
   series.channels_ = std::move(channels);
   series.pixel_.assign(series.channels_.size(), -1);
   return series;

@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <optional>
+#include <vector>
 
 #include "sonivex_support/markup_escape.h"
 #include "sonivex_support/number_format.h"
@@ -12,6 +14,21 @@ namespace sonivex::suite {
 namespace {
 
 constexpr size_t kMaxChannels = 65535;
+
+// A map cell's level as one character: 0 to 63 in the base64 digits' order.
+constexpr std::string_view kLevelDigits =
+    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+static_assert(kLevelDigits.size() == BandViewData::kTopLevel + 1);
+
+// The level of a map character, or -1 for one outside the alphabet.
+int level_of_digit(char c) {
+  if (c >= 'A' && c <= 'Z') return c - 'A';
+  if (c >= 'a' && c <= 'z') return c - 'a' + 26;
+  if (c >= '0' && c <= '9') return c - '0' + 52;
+  if (c == '+') return 62;
+  if (c == '/') return 63;
+  return -1;
+}
 
 std::string_view verdict_key(PlotVerdict verdict) {
   switch (verdict) {
@@ -31,6 +48,34 @@ std::string float_json(float value) {
 
 std::string optional_float_json(const std::optional<float>& value) {
   return value ? float_json(*value) : "null";
+}
+
+std::string float_list_json(const std::vector<float>& values) {
+  std::string json = "[";
+  for (size_t i = 0; i < values.size(); ++i) {
+    if (i > 0) json += ',';
+    json += float_json(values[i]);
+  }
+  return json + "]";
+}
+
+// The band view's member: the colour scale's top, and per channel the
+// profile and the map, one level digit per cell.
+std::string bands_json(const BandViewData& data) {
+  std::string json = "{\"scale_top\": " + format_shortest(data.scale_top) + ", \"channels\": [";
+  for (size_t c = 0; c < data.channels.size(); ++c) {
+    const BandViewData::Channel& channel = data.channels[c];
+    if (c > 0) json += ", ";
+    std::string map;
+    map.reserve(channel.levels.size());
+    for (const uint8_t level : channel.levels) map += kLevelDigits[level];
+    json += "{\"max_segment\": " +
+            (channel.max_segment ? std::to_string(*channel.max_segment) : "null") +
+            ", \"ref_at_max\": " + float_list_json(channel.ref_at_max) +
+            ", \"cut_at_max\": " + float_list_json(channel.cut_at_max) + ", \"map\": \"" + map +
+            "\"}";
+  }
+  return json + "]}";
 }
 
 Status malformed(std::string_view what) {
@@ -113,6 +158,73 @@ Result<MldPlotSeries::Channel> read_channel(const JsonNode& node) {
   return channel;
 }
 
+bool read_float_list(const JsonNode* node, size_t size, std::vector<float>& out) {
+  if (node == nullptr || node->type != JsonNode::Type::kArray || node->items.size() != size) {
+    return false;
+  }
+  out.resize(size);
+  for (size_t i = 0; i < size; ++i) {
+    if (!read_float(&node->items[i], out[i])) return false;
+  }
+  return true;
+}
+
+// One channel's band view, on the `columns` pixel columns of its curve,
+// which end at segment `end`.
+Result<BandViewData::Channel> read_band_channel(const JsonNode& node, size_t columns,
+                                                uint64_t end) {
+  const size_t bands = band_centre_frequencies().size();
+  BandViewData::Channel channel;
+  if (node.type != JsonNode::Type::kObject) return malformed("bands.channels");
+  const JsonNode* max_segment = node.find("max_segment");
+  if (max_segment == nullptr) return malformed("bands.max_segment");
+  if (max_segment->type != JsonNode::Type::kNull) {
+    uint64_t k = 0;
+    if (!read_count(max_segment, k) || k >= end) return malformed("bands.max_segment");
+    channel.max_segment = k;
+  }
+  const size_t profile = channel.max_segment ? bands : 0;
+  if (!read_float_list(node.find("ref_at_max"), profile, channel.ref_at_max) ||
+      !read_float_list(node.find("cut_at_max"), profile, channel.cut_at_max)) {
+    return malformed("bands.ref_at_max or bands.cut_at_max");
+  }
+  // Sized by the columns the line holds, never by a number it claims.
+  const JsonNode* map = node.find("map");
+  if (map == nullptr || map->type != JsonNode::Type::kString ||
+      map->text.size() / bands != columns || map->text.size() % bands != 0) {
+    return malformed("bands.map");
+  }
+  channel.levels.reserve(map->text.size());
+  for (const char c : map->text) {
+    const int level = level_of_digit(c);
+    if (level < 0) return malformed("bands.map");
+    channel.levels.push_back(static_cast<uint8_t>(level));
+  }
+  return channel;
+}
+
+Result<BandViewData> read_bands(const JsonNode& node,
+                                const std::vector<MldPlotSeries::Channel>& channels) {
+  if (node.type != JsonNode::Type::kObject) return malformed("bands");
+  BandViewData data;
+  if (!read_double(node.find("scale_top"), data.scale_top) || !(data.scale_top > 0)) {
+    return malformed("bands.scale_top");
+  }
+  const JsonNode* list = node.find("channels");
+  if (list == nullptr || list->type != JsonNode::Type::kArray ||
+      list->items.size() != channels.size()) {
+    return malformed("bands.channels");
+  }
+  for (size_t c = 0; c < channels.size(); ++c) {
+    const std::vector<MldPlotSeries::Column>& columns = channels[c].columns;
+    Result<BandViewData::Channel> read = read_band_channel(
+        list->items[c], columns.size(), columns.empty() ? 0 : columns.back().end);
+    if (!read.ok()) return read.status();
+    data.channels.push_back(std::move(read).value());
+  }
+  return data;
+}
+
 }  // namespace
 
 std::string plot_data_json(const MldPlotInput& input, const MldPlotSeries& series) {
@@ -149,7 +261,15 @@ std::string plot_data_json(const MldPlotInput& input, const MldPlotSeries& serie
             (channel.max_segment ? std::to_string(*channel.max_segment) : "null") +
             ", \"max_value\": " + float_json(channel.max_value) + "}";
   }
-  json += "]}";
+  json += "]";
+  // The band view as the plot draws it, when it draws one.
+  if (series.with_bands()) {
+    std::optional<BandViewData> made;
+    const BandViewData* data = input.band_view;
+    if (data == nullptr && input.bands != nullptr) data = &made.emplace(band_view_data(*input.bands, series));
+    if (data != nullptr && band_view_fits(*data, series)) json += ", \"bands\": " + bands_json(*data);
+  }
+  json += "}";
   return json;
 }
 
@@ -207,10 +327,19 @@ Result<std::string> render_plot_data(const JsonNode& plot, std::string_view ref_
     if (!read.ok()) return read.status();
     series_channels.push_back(std::move(read).value());
   }
+  // A plot with the band view has it on a narrower time axis.
+  std::optional<BandViewData> bands;
+  if (const JsonNode* node = plot.find("bands"); node != nullptr) {
+    Result<BandViewData> read = read_bands(*node, series_channels);
+    if (!read.ok()) return read.status();
+    bands = std::move(read).value();
+  }
   const std::optional<MldPlotSeries> series =
-      MldPlotSeries::restore(x_max, std::move(series_channels));
+      MldPlotSeries::restore(x_max, std::move(series_channels), bands.has_value());
   if (!series) return malformed("channels");
+  if (bands && !band_view_fits(*bands, *series)) return malformed("bands");
   input.series = &*series;
+  input.band_view = bands ? &*bands : nullptr;
   return render_mld_plot(input);
 }
 

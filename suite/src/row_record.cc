@@ -192,7 +192,11 @@ std::string run_row(const SuiteRow& row, uint64_t position, uint64_t rows,
   const auto start = std::chrono::steady_clock::now();
   CompareOptions options = row.options;
   InputDigests digests;
-  MldPlotSeriesBuilder plot_series;
+  // The plot of a pair that is not bit-exact gets the band view, as
+  // sonivex-cli --plot draws it; the document then has the band figures,
+  // as sonivex-cli --json writes it.
+  MldPlotSeriesBuilder plot_series(/*with_bands=*/true);
+  options.band_figures = true;
   options.input_observer = &digests;
   options.segment_observer = &plot_series;
   options.keep_segment_mld = context.segment_lists;

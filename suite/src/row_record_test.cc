@@ -54,6 +54,7 @@ TEST(RowRecordTest, LineIsTheDocumentOfThePairAfterTheSuitesMembers) {
       EXPECT_EQ(line.find('\n'), line.size() - 1);
       CompareOptions options = row.options;
       options.keep_segment_mld = full;
+      options.band_figures = true;  // as sonivex-cli --json asks for them
       const Result<Comparison> outcome =
           row.unpaired ? Result<Comparison>(Status::reported_error(*row.unpaired).about(row.missing))
                        : compare_files(options);
@@ -163,24 +164,30 @@ TEST(RowRecordTest, LineRecordsTheDigestOfATrace) {
       << line;
 }
 
-// The plot drawn from a line's pixel columns is the one sonivex-cli --plot
-// draws from the whole comparison, to the byte.
+// The plot drawn from a line's pixel columns and band view is the one
+// sonivex-cli --plot draws from the whole comparison, to the byte: for a
+// cut low-passed at 7 kHz by SoX and a stereo pair accepted by a threshold.
 TEST(RowRecordTest, PlotDrawnFromTheLineIsTheProgramsPlot) {
   SuiteRow accepted = row_of("acc", fixture("stereo_ref.wav"), fixture("stereo_cut.wav"));
   accepted.options.mld_max = 10.0f;
-  for (const SuiteRow& row : {row_of("differ", fixture("speech_ref.wav"), fixture("speech_cut.wav")),
-                              accepted}) {
+  for (const SuiteRow& row :
+       {row_of("differ", fixture("lowpass_ref.wav"), fixture("lowpass_7k_cut.wav")), accepted}) {
     SCOPED_TRACE(row.id);
     const Result<RowLine> read = read_row_line(run_row(row, 1, 1, kSummary));
     ASSERT_TRUE(read.ok()) << read.status().message();
-    const Result<Comparison> comparison = compare_files(row.options);
+    CompareOptions options = row.options;
+    options.band_figures = true;  // as sonivex-cli --plot asks for them
+    const Result<Comparison> comparison = compare_files(options);
     ASSERT_TRUE(comparison.ok());
-    EXPECT_EQ(read->plot_svg, render_comparison_plot(row.options, *comparison));
+    const std::string plot = render_comparison_plot(options, *comparison);
+    EXPECT_NE(plot.find("<g class=\"band-map\">"), std::string::npos);
+    EXPECT_EQ(read->plot_svg, plot);
   }
 }
 
-// A differing 10 s stereo pair: its line stays within 40 KB by default (the
-// plot as pixel columns), and holds every segment's MLD only when asked.
+// A differing 10 s stereo pair: its line stays within 110 KB by default (the
+// plot as pixel columns, and its band map as one character per band and
+// column), and holds every segment's MLD only when asked.
 TEST(RowRecordTest, LineOfATenSecondStereoPairStaysSmallUnlessTheListsAreAsked) {
   std::vector<int16_t> ref(2 * 480000);
   std::vector<int16_t> cut(ref.size());
@@ -198,10 +205,11 @@ TEST(RowRecordTest, LineOfATenSecondStereoPairStaysSmallUnlessTheListsAreAsked) 
   const std::string summary = run_row(row, 1, 1, kSummary);
   const std::string full = run_row(row, 1, 1, kFull);
   EXPECT_NE(summary.find("\"result\": \"differ\""), std::string::npos);
-  EXPECT_LE(summary.size(), 40u * 1024) << summary.size();
+  EXPECT_LE(summary.size(), 110u * 1024) << summary.size();
   EXPECT_EQ(summary.find("\"segment_mld\": ["), std::string::npos);
   EXPECT_NE(full.find("\"segment_mld\": ["), std::string::npos);
-  EXPECT_GT(full.size(), 3 * summary.size()) << full.size();
+  // Two lists of 5000 values.
+  EXPECT_GT(full.size(), summary.size() + 2 * 5000 * 2) << full.size();
   // The excerpts add a second of each side, 16-bit samples in base64, and
   // nothing that grows with the pair's length.
   const std::string listened = run_row(row, 1, 1, kExcerpts);

@@ -37,12 +37,13 @@ std::string row_line(const RowRecord& record) {
   line += record.threshold.empty() ? "-" : record.threshold;
   line += '\t';
   line += seconds_text(record.seconds);
+  // The side and paths at fault come from a line too: shown as ids are.
   if (!record.fault_side.empty()) {
     line += '\t';
-    line += record.fault_side;
+    line += shown_row_id(record.fault_side);
     for (const std::string& path : record.fault_paths) {
       line += '\t';
-      line += path;
+      line += shown_row_id(path);
     }
   }
   line += '\n';

@@ -66,6 +66,12 @@ TEST(SummaryTest, RowLinesEscapeIdsThatWouldBreakThem) {
     record.id = id;
     record.verdict = Verdict::kDiffer;
     EXPECT_EQ(row_line(record), "row\t" + shown + "\tdiffer\t-\t-\t0.000\n");
+    // The side and the paths at fault of a row that could not be compared
+    // alike (a path may hold anything a file name holds).
+    record.verdict = Verdict::kError;
+    record.fault_side = "pair";
+    record.fault_paths = {"ref.wav", id};
+    EXPECT_EQ(row_line(record), "row\t" + shown + "\terror\t-\t-\t0.000\tpair\tref.wav\t" + shown + "\n");
   }
 }
 

@@ -137,11 +137,12 @@ TEST(BandViewTest, ACutLowPassedAt7kHzDiffersAbove7kHzOnly) {
   EXPECT_EQ(map.width, 850u);  // the time axis beside the profile
   // Row 0 is the highest band (18 kHz), row 39 the lowest (50 Hz). Bands up
   // to 5.3 kHz (index 27) are untouched by the filter but for rounding (a
-  // ten-thousandth of the differences above): white or barely tinted, but in
-  // the first and last 10 ms, where the filter rings at the file ends.
+  // ten-thousandth of the differences above): white or barely tinted (at
+  // most level 2 of the scale's 63, darkness 32), but in the first and last
+  // 10 ms, where the filter rings at the file ends.
   for (uint32_t band = 0; band <= 27; ++band) {
     for (uint32_t x = 8; x + 8 < map.width; ++x) {
-      ASSERT_LE(map.darkness(x, 39 - band), 30) << "band " << band << " at pixel " << x;
+      ASSERT_LE(map.darkness(x, 39 - band), 32) << "band " << band << " at pixel " << x;
     }
   }
   // The bands from 7.2 to 9.8 kHz (30 to 33) carry the difference.

@@ -642,6 +642,26 @@ TEST(SuiteTest, ShardsMergedMakeTheOutputsOfOneRun) {
   EXPECT_EQ(names.size(), 6u);
   EXPECT_EQ(std::distance(fs::directory_iterator(merged + "/html"), fs::directory_iterator()), 6);
   EXPECT_TRUE(fs::exists(merged + "/html/1-speech.ref.wav"));
+  // Each plot, the run's and the merge's (the JUnit file attaches them), is
+  // the one sonivex-cli --plot draws for the pair with the row's options,
+  // band view included, to the byte.
+  const std::vector<std::pair<std::string, std::vector<std::string>>> plots = {
+      {"1-speech.svg", {fixture("speech_ref.wav"), fixture("speech_cut.wav")}},
+      {"3-stereo_accepted.svg",
+       {fixture("stereo_ref.wav"), fixture("stereo_cut.wav"), "--mld-max", "10"}},
+      {"7-clipped.svg", {fixture("tone_ref.wav"), fixture("tone_clipped.wav"), "--no-fail"}},
+  };
+  for (const auto& [name, pair] : plots) {
+    SCOPED_TRACE(name);
+    std::vector<std::string> args = pair;
+    const std::string cli_plot = package.path("cli-" + name);
+    args.insert(args.end(), {"--plot", cli_plot});
+    run_cli(args);
+    const std::string expected = read_file(cli_plot);
+    EXPECT_NE(expected.find("<g class=\"band-map\">"), std::string::npos);
+    EXPECT_TRUE(read_file(one + "/html/" + name) == expected);
+    EXPECT_TRUE(read_file(merged + "/html/" + name) == expected);
+  }
 
   // Shards that kept no excerpts merge to a page without players.
   const std::string plain_shard = package.path("plain.jsonl");
