@@ -72,7 +72,8 @@ class SegmentRecorder : public SegmentObserver {
   void segment(uint64_t k, std::span<const std::optional<float>> mld) override {
     text += std::to_string(k);
     for (const std::optional<float>& value : mld) {
-      text += " " + (value ? std::to_string(std::bit_cast<uint32_t>(*value)) : std::string("-"));
+      text += ' ';
+      text += value ? std::to_string(std::bit_cast<uint32_t>(*value)) : std::string("-");
     }
     text += "\n";
   }

@@ -29,7 +29,11 @@ std::string plot_member(const std::string& bands, int channels = 1,
 
 std::string profile() {
   std::string list = "[";
-  for (int b = 0; b < 40; ++b) list += (b > 0 ? "," : "") + std::to_string(b) + ".5";
+  for (int b = 0; b < 40; ++b) {
+    if (b > 0) list += ',';
+    list += std::to_string(b);
+    list += ".5";
+  }
   return list + "]";
 }
 
