@@ -104,22 +104,6 @@ std::string side_json(SampleRange range, uint32_t sample_rate, std::span<const f
          "\"}";
 }
 
-// A whole number in digits alone from `min` to `max`.
-std::optional<uint64_t> whole_number(const JsonNode* node, uint64_t min, uint64_t max) {
-  if (node == nullptr || node->type != JsonNode::Type::kNumber) return std::nullopt;
-  const std::string& text = node->text;
-  if (text.empty() || text.size() > 19 || (text.size() > 1 && text.front() == '0')) {
-    return std::nullopt;
-  }
-  uint64_t value = 0;
-  for (const char c : text) {
-    if (c < '0' || c > '9') return std::nullopt;
-    value = value * 10 + static_cast<uint64_t>(c - '0');
-  }
-  if (value < min || value > max) return std::nullopt;
-  return value;
-}
-
 // [S, E] with S <= E.
 std::optional<SampleRange> read_range(const JsonNode* node) {
   if (node == nullptr || node->type != JsonNode::Type::kArray || node->items.size() != 2) {

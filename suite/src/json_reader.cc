@@ -250,4 +250,20 @@ Result<JsonNode> parse_json_value(std::string_view text, JsonArrays arrays,
   return Parser(text, arrays, keep_member).document();
 }
 
+std::optional<uint64_t> whole_number(const JsonNode* node, uint64_t min, uint64_t max) {
+  if (node == nullptr || node->type != JsonNode::Type::kNumber) return std::nullopt;
+  const std::string& text = node->text;
+  // At most 19 digits: the value cannot overflow on its way to `max`.
+  if (text.empty() || text.size() > 19 || (text.size() > 1 && text.front() == '0')) {
+    return std::nullopt;
+  }
+  uint64_t value = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + static_cast<uint64_t>(c - '0');
+  }
+  if (value < min || value > max) return std::nullopt;
+  return value;
+}
+
 }  // namespace sonivex::suite

@@ -5,6 +5,7 @@
 #ifndef SONIVEX_SUITE_JSON_READER_H_
 #define SONIVEX_SUITE_JSON_READER_H_
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -49,6 +50,10 @@ enum class JsonArrays { kKeep, kCheckOnly };
 /// top-level member `keep_member` are kept whatever `arrays` says.
 Result<JsonNode> parse_json_value(std::string_view text, JsonArrays arrays = JsonArrays::kKeep,
                                   std::string_view keep_member = {});
+
+/// The value of a number written in digits alone (no sign, fraction or
+/// exponent) from `min` to `max`; nothing for any other node, or none.
+std::optional<uint64_t> whole_number(const JsonNode* node, uint64_t min, uint64_t max);
 
 }  // namespace sonivex::suite
 

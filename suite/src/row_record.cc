@@ -100,20 +100,6 @@ std::string text_of(const SuiteRow& row, const Result<Comparison>& outcome) {
   return text.ok() ? *text : text.status().message() + "\n";
 }
 
-// A whole number written in digits alone (no sign, fraction or exponent)
-// from `min` to `max`; nothing otherwise.
-std::optional<uint64_t> whole_number(const JsonNode& node, uint64_t min, uint64_t max) {
-  const std::string& text = node.text;
-  if (node.type != JsonNode::Type::kNumber || text.empty() || text.size() > 19) return std::nullopt;
-  uint64_t value = 0;
-  for (const char c : text) {
-    if (c < '0' || c > '9') return std::nullopt;
-    value = value * 10 + static_cast<uint64_t>(c - '0');
-  }
-  if (value < min || value > max) return std::nullopt;
-  return value;
-}
-
 Status out_of_range(std::string_view name, const JsonNode& node, std::string_view range) {
   std::string shown = node.text.substr(0, 40);
   if (shown.size() < node.text.size()) shown += "...";
@@ -282,13 +268,13 @@ Result<RowLine> read_row_line(std::string_view line) {
   }
   r.id = id->text;
   // Every number is checked before it is used, in what it may hold.
-  const std::optional<uint64_t> rows_value = whole_number(*rows, 1, kMaxSuiteRows);
+  const std::optional<uint64_t> rows_value = whole_number(rows, 1, kMaxSuiteRows);
   if (!rows_value) {
     return out_of_range("suite.rows", *rows,
                         "a whole number from 1 to " + std::to_string(kMaxSuiteRows));
   }
   r.rows = *rows_value;
-  const std::optional<uint64_t> row_value = whole_number(*row, 1, r.rows);
+  const std::optional<uint64_t> row_value = whole_number(row, 1, r.rows);
   if (!row_value) {
     return Status::reported_error("suite.row " + row->text.substr(0, 40) + " is not within 1.." +
                                   rows->text);
@@ -298,7 +284,7 @@ Result<RowLine> read_row_line(std::string_view line) {
   if (!(r.seconds >= 0.0 && r.seconds <= kMaxRowSeconds) || seconds->text.front() == '-') {
     return out_of_range("seconds", *seconds, "a number of seconds from 0 to 1e9");
   }
-  const std::optional<uint64_t> status_value = whole_number(*exit_status, 0, 255);
+  const std::optional<uint64_t> status_value = whole_number(exit_status, 0, 255);
   if (!status_value) return out_of_range("verdict.exit_status", *exit_status, "an exit status");
   r.exit_status = static_cast<int>(*status_value);
   const JsonNode* accepted_by = json.at_path("verdict.accepted_by");
@@ -317,7 +303,7 @@ Result<RowLine> read_row_line(std::string_view line) {
   if (const JsonNode* channel = json.at_path("suite.max_channel");
       channel != nullptr && channel->type == Type::kNumber) {
     // A WAV file has at most 65535 channels.
-    r.max_channel = whole_number(*channel, 0, 65534);
+    r.max_channel = whole_number(channel, 0, 65534);
     if (!r.max_channel) return out_of_range("suite.max_channel", *channel, "a channel");
   }
   r.message = string_of(json.find("error"));
