@@ -6,6 +6,7 @@
 #include <optional>
 #include <vector>
 
+#include "sonivex_support/base64.h"
 #include "sonivex_support/markup_escape.h"
 #include "sonivex_support/number_format.h"
 
@@ -15,20 +16,9 @@ namespace {
 
 constexpr size_t kMaxChannels = 65535;
 
-// A map cell's level as one character: 0 to 63 in the base64 digits' order.
-constexpr std::string_view kLevelDigits =
-    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-static_assert(kLevelDigits.size() == BandViewData::kTopLevel + 1);
-
-// The level of a map character, or -1 for one outside the alphabet.
-int level_of_digit(char c) {
-  if (c >= 'A' && c <= 'Z') return c - 'A';
-  if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-  if (c >= '0' && c <= '9') return c - '0' + 52;
-  if (c == '+') return 62;
-  if (c == '/') return 63;
-  return -1;
-}
+// A map cell's level as one character: 0 to 63 as the base64 digit of that
+// value.
+static_assert(kBase64Digits.size() == BandViewData::kTopLevel + 1);
 
 std::string_view verdict_key(PlotVerdict verdict) {
   switch (verdict) {
@@ -68,7 +58,7 @@ std::string bands_json(const BandViewData& data) {
     if (c > 0) json += ", ";
     std::string map;
     map.reserve(channel.levels.size());
-    for (const uint8_t level : channel.levels) map += kLevelDigits[level];
+    for (const uint8_t level : channel.levels) map += kBase64Digits[level];
     json += "{\"max_segment\": " +
             (channel.max_segment ? std::to_string(*channel.max_segment) : "null") +
             ", \"ref_at_max\": " + float_list_json(channel.ref_at_max) +
@@ -196,7 +186,7 @@ Result<BandViewData::Channel> read_band_channel(const JsonNode& node, size_t col
   }
   channel.levels.reserve(map->text.size());
   for (const char c : map->text) {
-    const int level = level_of_digit(c);
+    const int level = base64_digit_value(c);
     if (level < 0) return malformed("bands.map");
     channel.levels.push_back(static_cast<uint8_t>(level));
   }

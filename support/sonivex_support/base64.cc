@@ -4,12 +4,7 @@
 
 namespace sonivex {
 
-namespace {
-
-constexpr char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-
-// The value of one base64 digit, or -1.
-int digit_value(char c) {
+int base64_digit_value(char c) {
   if (c >= 'A' && c <= 'Z') return c - 'A';
   if (c >= 'a' && c <= 'z') return c - 'a' + 26;
   if (c >= '0' && c <= '9') return c - '0' + 52;
@@ -17,8 +12,6 @@ int digit_value(char c) {
   if (c == '/') return 63;
   return -1;
 }
-
-}  // namespace
 
 std::string base64_encode(std::string_view bytes) {
   std::string out;
@@ -28,10 +21,10 @@ std::string base64_encode(std::string_view bytes) {
     uint32_t n = static_cast<uint32_t>(static_cast<uint8_t>(bytes[i])) << 16;
     if (left > 1) n |= static_cast<uint32_t>(static_cast<uint8_t>(bytes[i + 1])) << 8;
     if (left > 2) n |= static_cast<uint8_t>(bytes[i + 2]);
-    out.push_back(kDigits[(n >> 18) & 63]);
-    out.push_back(kDigits[(n >> 12) & 63]);
-    out.push_back(left > 1 ? kDigits[(n >> 6) & 63] : '=');
-    out.push_back(left > 2 ? kDigits[n & 63] : '=');
+    out.push_back(kBase64Digits[(n >> 18) & 63]);
+    out.push_back(kBase64Digits[(n >> 12) & 63]);
+    out.push_back(left > 1 ? kBase64Digits[(n >> 6) & 63] : '=');
+    out.push_back(left > 2 ? kBase64Digits[n & 63] : '=');
   }
   return out;
 }
@@ -47,7 +40,7 @@ std::optional<std::string> base64_decode(std::string_view text) {
     if (last && text[i + 3] == '=') padding = text[i + 2] == '=' ? 2 : 1;
     uint32_t n = 0;
     for (size_t k = 0; k < 4; ++k) {
-      const int value = k < 4 - padding ? digit_value(text[i + k]) : 0;
+      const int value = k < 4 - padding ? base64_digit_value(text[i + k]) : 0;
       if (value < 0) return std::nullopt;
       n = (n << 6) | static_cast<uint32_t>(value);
     }

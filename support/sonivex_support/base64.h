@@ -9,6 +9,13 @@
 
 namespace sonivex {
 
+/// The 64 digits, in the order of their values.
+inline constexpr std::string_view kBase64Digits =
+    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+/// The value of one base64 digit (0 to 63), or -1 for any other character.
+int base64_digit_value(char c);
+
 /// `bytes` in base64, padded to a multiple of four characters.
 std::string base64_encode(std::string_view bytes);
 
